@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace vorlane {
+
+// A failure of the player, with a text a person can act on.
+class CPlayerError : public std::runtime_error {
+public:
+    explicit CPlayerError(const std::string& what) : std::runtime_error(what) {}
+};
+
+// The events a player raises (their numbers are the dialog's event ids).
+enum EPlayerEvent : int {
+    kEventAudioFailed = 30,    // playback stopped because the audio output failed
+    kEventPlaybackEnded = 38,  // playback reached the end of the piece by itself
+};
+
+// The MIDI player that stands hidden behind the dialog. Every command runs on
+// the caller's thread and is complete when it returns; events are handed to the
+// poster from another thread and never from inside a command.
+class CMediaPlayer {
+public:
+    // Called with an EPlayerEvent from a player thread; it must be thread-safe.
+    using EventPoster = std::function<void(int eventId)>;
+
+    virtual ~CMediaPlayer() = default;
+
+    virtual void SetEventPoster(EventPoster poster) = 0;
+
+    // Start-up properties.
+    virtual void SetNotify(bool raiseEvents) = 0;          // events raised only while true
+    virtual void SetWait(bool commandsComplete) = 0;       // commands complete before return
+    virtual void SetShareable(bool shareable) = 0;         // one user of the device
+    virtual void SetDeviceType(const std::string& type) = 0;  // "" = decided by the file
+
+    // A full path, or a bare name resolved against the current folder.
+    virtual void SetFileName(const std::string& name) = 0;
+
+    virtual void Open() = 0;   // reads the named file whole, checks it, keeps no handle
+    virtual void Close() = 0;  // keeps the name; quiet when nothing is open
+    virtual void Play() = 0;   // returns at once; resumes after Stop; restarts after the end
+    virtual void Stop() = 0;   // silences at once; quiet when nothing plays
+
+    // Milliseconds; position clamped to 0 .. length; 0 when nothing is open.
+    virtual std::int32_t GetLength() const = 0;
+    virtual std::int32_t GetPosition() const = 0;
+};
+
+}  // namespace vorlane
