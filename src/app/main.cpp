@@ -1,0 +1,10 @@
+#include <QApplication>
+
+#include "vorlane.h"
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    QApplication::setApplicationVersion(QStringLiteral(VORLANE_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral(VORLANE_DESKTOP_ID));
+    return theApp.InitInstance();
+}

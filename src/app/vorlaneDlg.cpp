@@ -1,0 +1,333 @@
+#include "vorlaneDlg.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QVariant>
+#include <exception>
+
+#include "BackgroundTiles.h"
+#include "WorkingCopy.h"
+#include "resource.h"
+#include "ui_vorlaneDlg.h"
+
+namespace {
+
+const QColor kStaticTextColour(255, 255, 0);  // yellow on the blue tiles
+const QColor kProgressBarColour(0, 225, 200);
+
+std::filesystem::path ToPath(const QString& path) {
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+}
+
+}  // namespace
+
+// The icon and the tile live in this library's resources, which a static
+// link would otherwise drop.
+static void InitResources() {
+    Q_INIT_RESOURCE(vorlane);
+}
+
+QString DefaultCaption() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
+
+std::span<const CVorlaneDlg::CMessageEntry> CVorlaneDlg::MessageMap() {
+    static const CMessageEntry kEntries[] = {
+        {IDC_LOAD, &CVorlaneDlg::OnLoad},
+        {IDC_PLAY, &CVorlaneDlg::OnPlay},
+        {IDC_STOP, &CVorlaneDlg::OnStop},
+        {static_cast<int>(kProgressTimerId), &CVorlaneDlg::OnTimer},
+        {IDC_RIPMELODY, &CVorlaneDlg::OnRipMelody},
+        {IDC_SAVE, &CVorlaneDlg::OnSave},
+        {IDCANCEL, &CVorlaneDlg::OnCancel},
+    };
+    return kEntries;
+}
+
+std::span<const CVorlaneDlg::CEventSinkEntry> CVorlaneDlg::EventSinkMap() {
+    static const CEventSinkEntry kEntries[] = {
+        {vorlane::kEventAudioFailed, &CVorlaneDlg::OnControlEvent30},
+        {vorlane::kEventPlaybackEnded, &CVorlaneDlg::OnControlEvent38},
+    };
+    return kEntries;
+}
+
+CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
+                         std::unique_ptr<CDialogPrompts> prompts, QWidget* parent)
+    : QDialog(parent),
+      m_ui(std::make_unique<Ui::CVorlaneDlg>()),
+      m_prompts(std::move(prompts)),
+      m_mci(std::move(player)),
+      m_hIcon((InitResources(), QString::fromLatin1(kIconResource))),
+      m_tile(QString::fromLatin1(kTileResource)) {
+    m_ui->setupUi(this);
+    m_btnLoad = m_ui->IDC_LOAD;
+    m_btnRip = m_ui->IDC_RIPMELODY;
+    m_btnSave = m_ui->IDC_SAVE;
+    m_stFileName = m_ui->IDC_FILENAME;
+    m_progress = m_ui->IDC_PROGRESS1;
+    m_btnPlay = m_ui->IDC_PLAY;
+
+    // A fixed dialog: a title and a close button, nothing to minimise,
+    // maximise or resize.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setFixedSize(size());
+
+    m_timer1.setInterval(kProgressTimerMs);
+    BindMessageMap();
+    BindEventSinkMap();
+    qApp->installEventFilter(this);
+    OnInitDialog();
+}
+
+CVorlaneDlg::~CVorlaneDlg() {
+    qApp->removeEventFilter(this);
+}
+
+QWidget* CVorlaneDlg::GetDlgItem(int id) const {
+    const auto controls = findChildren<QWidget*>();
+    for (QWidget* control : controls) {
+        if (control->property("controlId").toInt() == id) {
+            return control;
+        }
+    }
+    return nullptr;
+}
+
+void CVorlaneDlg::BindMessageMap() {
+    for (const CMessageEntry& entry : MessageMap()) {
+        if (const auto* onClick = std::get_if<ClickHandler>(&entry.handler)) {
+            auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(entry.id));
+            Q_ASSERT(button != nullptr);
+            const ClickHandler handler = *onClick;
+            connect(button, &QAbstractButton::clicked, this,
+                    [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        } else {
+            const TimerHandler handler = std::get<TimerHandler>(entry.handler);
+            const auto timerId = static_cast<unsigned>(entry.id);
+            connect(&m_timer1, &QTimer::timeout, this, [this, handler, timerId] {
+                RunHandler([this, handler, timerId] { (this->*handler)(timerId); });
+            });
+        }
+    }
+}
+
+void CVorlaneDlg::BindEventSinkMap() {
+    connect(&m_mci, &Cmci::ControlEvent, this, &CVorlaneDlg::DispatchControlEvent);
+}
+
+void CVorlaneDlg::DispatchControlEvent(int eventId) {
+    for (const CEventSinkEntry& entry : EventSinkMap()) {
+        if (entry.eventId != eventId) {
+            continue;
+        }
+        // A failure in an event handler goes back to the player, which has no
+        // one to tell: it ends the handler and nothing is shown.
+        try {
+            if (const auto* on30 = std::get_if<Event30Handler>(&entry.handler)) {
+                std::int32_t value = 0;
+                (this->*(*on30))(&value);
+            } else {
+                std::int16_t value = 0;
+                (this->*std::get<Event38Handler>(entry.handler))(&value);
+            }
+        } catch (...) {
+        }
+    }
+}
+
+void CVorlaneDlg::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        MessageBox(QString::fromStdString(error.what()), {}, QMessageBox::Critical);
+    } catch (...) {
+        MessageBox(tr("An unexpected error ended the action."), {}, QMessageBox::Critical);
+    }
+}
+
+void CVorlaneDlg::MessageBox(const QString& text, const QString& caption, QMessageBox::Icon icon) {
+    m_prompts->ShowMessage(this, text, caption.isEmpty() ? DefaultCaption() : caption, icon);
+}
+
+void CVorlaneDlg::OnInitDialog() {
+    m_stFileName->setText(m_strFileName);
+    setWindowIcon(m_hIcon);
+
+    m_mci.SetNotify(true);
+    m_mci.SetWait(true);
+    m_mci.SetShareable(false);
+    m_mci.SetDeviceType(QString());
+
+    QPalette barPalette = m_progress->palette();
+    barPalette.setColor(QPalette::Highlight, kProgressBarColour);
+    m_progress->setPalette(barPalette);
+
+    for (QLabel* label : {m_ui->IDC_STATIC, m_stFileName}) {
+        QPalette textPalette = label->palette();
+        textPalette.setColor(QPalette::WindowText, kStaticTextColour);
+        label->setPalette(textPalette);
+        label->setAutoFillBackground(false);  // the tiles show through
+    }
+
+    m_btnPlay->setEnabled(false);
+    m_btnSave->setEnabled(false);
+    m_btnRip->setEnabled(false);
+}
+
+bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
+    // Keys do nothing in this dialog unless Alt is held, so only the buttons'
+    // Alt mnemonics work. The file dialog and the message boxes are windows of
+    // their own and keep their keys.
+    if (event->type() == QEvent::KeyPress) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (widget != nullptr && widget->window() == this &&
+            !key->modifiers().testFlag(Qt::AltModifier)) {
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void CVorlaneDlg::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(this);
+    PaintTiles(painter, rect(), m_tile);
+}
+
+void CVorlaneDlg::reject() {
+    RunHandler([this] { OnCancel(); });
+}
+
+void CVorlaneDlg::OnCancel() {
+    // The dialog ends even when the player fails to stop or close.
+    const auto endDialog = qScopeGuard([this] {
+        m_timer1.stop();
+        QDialog::reject();
+    });
+    m_mci.SetCommand(QStringLiteral("Stop"));
+    m_mci.SetCommand(QStringLiteral("Close"));
+}
+
+QString CVorlaneDlg::WorkingFilePath(const QString& bareName) const {
+    return QDir(m_workingFolder).filePath(bareName);
+}
+
+QString CVorlaneDlg::WorkingCopyPath() const {
+    return WorkingFilePath(QString::fromUtf8(vorlane::kWorkingCopyName));
+}
+
+void CVorlaneDlg::ResetProgress() {
+    const std::int32_t length = m_mci.GetLength();
+    // A range of 0 .. 0 would turn the bar into a busy indicator.
+    m_progress->setRange(0, length > 0 ? length : 1);
+    m_progress->setValue(0);
+}
+
+void CVorlaneDlg::OnLoad() {
+    m_mci.SetCommand(QStringLiteral("Stop"));
+    m_mci.SetCommand(QStringLiteral("Close"));
+    update();
+    m_timer1.stop();
+
+    const std::optional<QString> chosen = m_prompts->GetOpenFileName(this);
+    if (!chosen) {
+        m_btnPlay->setEnabled(false);
+        return;
+    }
+    const QFileInfo chosenFile(*chosen);
+    m_workingFolder = chosenFile.absolutePath();
+    m_strFileName = chosenFile.fileName();
+    m_stFileName->setText(m_strFileName);
+
+    if (!CopyToWorkingCopy()) {
+        MessageBox(QStringLiteral("Can't create Temp file"));
+        return;
+    }
+    m_mci.SetFileName(WorkingCopyPath());
+    m_mci.SetCommand(QStringLiteral("Open"));
+    m_btnPlay->setEnabled(true);
+    m_btnRip->setEnabled(true);
+    m_btnSave->setEnabled(false);
+    ResetProgress();
+}
+
+bool CVorlaneDlg::CopyToWorkingCopy() {
+    const auto result = vorlane::CopyFileToWorkingCopy(ToPath(WorkingFilePath(m_strFileName)),
+                                                       ToPath(WorkingCopyPath()));
+    return result == vorlane::ECopyResult::Copied;
+}
+
+void CVorlaneDlg::OnRipMelody() {
+    switch (vorlane::RipWorkingCopy(ToPath(WorkingCopyPath()))) {
+        case vorlane::ERipResult::CannotOpen:
+            MessageBox(QStringLiteral("Can't open temp file"));
+            return;
+        case vorlane::ERipResult::TooBig:
+            MessageBox(QStringLiteral("This file is too big to rip!"), QStringLiteral("Error"),
+                       QMessageBox::Critical);
+            return;
+        case vorlane::ERipResult::NotMidi:
+            MessageBox(QStringLiteral("This file is not a midi file!"), QStringLiteral("Error"),
+                       QMessageBox::Critical);
+            return;
+        case vorlane::ERipResult::Ripped:
+            break;
+    }
+    m_mci.SetCommand(QStringLiteral("Close"));
+    m_mci.SetFileName(WorkingCopyPath());
+    m_mci.SetCommand(QStringLiteral("Open"));
+    ResetProgress();
+    m_btnSave->setEnabled(true);
+    MessageBox(QStringLiteral("This midi file is now ripped!"));
+}
+
+void CVorlaneDlg::OnSave() {
+    const QString resultName =
+        QString::fromStdString(vorlane::ResultName(m_strFileName.toStdString()));
+    vorlane::RenameNoReplace(ToPath(WorkingCopyPath()), ToPath(WorkingFilePath(resultName)));
+    // The name goes in as plain text: a "%" in it shows as it is.
+    MessageBox(QStringLiteral("The rip file is save as ") + resultName);
+}
+
+void CVorlaneDlg::OnPlay() {
+    m_mci.SetCommand(QStringLiteral("Play"));
+    m_btnPlay->setEnabled(false);
+    m_btnLoad->setEnabled(false);
+    m_timer1.start();  // restarting replaces the running timer: there is only one
+}
+
+void CVorlaneDlg::OnStop() {
+    m_mci.SetCommand(QStringLiteral("Stop"));
+    m_btnPlay->setEnabled(true);
+    m_btnLoad->setEnabled(true);
+    m_timer1.stop();
+}
+
+void CVorlaneDlg::OnTimer(unsigned /*timerId*/) {
+    m_progress->setValue(m_mci.GetPosition());
+}
+
+void CVorlaneDlg::OnControlEvent30(std::int32_t* /*value*/) {
+    m_mci.SetCommand(QStringLiteral("Close"));
+    m_mci.SetCommand(QStringLiteral("Open"));
+    ResetProgress();
+}
+
+void CVorlaneDlg::OnControlEvent38(std::int16_t* /*value*/) {
+    m_mci.SetCommand(QStringLiteral("Close"));
+    m_mci.SetCommand(QStringLiteral("Open"));
+    ResetProgress();
+    m_btnPlay->setEnabled(true);
+    m_btnLoad->setEnabled(true);
+}

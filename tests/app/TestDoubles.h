@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "DialogPrompts.h"
+#include "MediaPlayer.h"
+
+// Stands in for the MIDI player: records every call in a log that the test
+// keeps, answers with the length and position the test sets, and fails the
+// commands the test names.
+struct CPlayerScript {
+    QStringList log;
+    std::int32_t length = 0;
+    std::int32_t position = 0;
+    std::set<std::string> failingCommands;
+    vorlane::CMediaPlayer::EventPoster poster;
+};
+
+class CRecordingPlayer : public vorlane::CMediaPlayer {
+  public:
+    explicit CRecordingPlayer(CPlayerScript& script) : m_script(script) {}
+
+    void SetEventPoster(EventPoster poster) override { m_script.poster = std::move(poster); }
+    void SetNotify(bool on) override { Log(QStringLiteral("notify=%1").arg(on)); }
+    void SetWait(bool on) override { Log(QStringLiteral("wait=%1").arg(on)); }
+    void SetShareable(bool on) override { Log(QStringLiteral("shareable=%1").arg(on)); }
+    void SetDeviceType(const std::string& type) override {
+        Log(QStringLiteral("deviceType=\"%1\"").arg(QString::fromStdString(type)));
+    }
+    void SetFileName(const std::string& name) override {
+        Log(QStringLiteral("fileName=") + QString::fromStdString(name));
+    }
+    void Open() override { Command("Open"); }
+    void Close() override { Command("Close"); }
+    void Play() override { Command("Play"); }
+    void Stop() override { Command("Stop"); }
+    std::int32_t GetLength() const override { return m_script.length; }
+    std::int32_t GetPosition() const override { return m_script.position; }
+
+  private:
+    void Log(const QString& entry) { m_script.log.append(entry); }
+    void Command(const std::string& command) {
+        Log(QString::fromStdString(command));
+        if (m_script.failingCommands.count(command) != 0) {
+            throw vorlane::CPlayerError("the player refused \"" + command + "\"");
+        }
+    }
+
+    CPlayerScript& m_script;
+};
+
+// Stands in for the file dialog and the message boxes.
+struct CShownMessage {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon;
+};
+
+class CScriptedPrompts : public CDialogPrompts {
+  public:
+    // Answers of the file dialog, in order; nothing means the person cancels.
+    std::deque<std::optional<QString>> chosenFiles;
+    std::vector<CShownMessage> messages;
+    int fileDialogsShown = 0;
+
+    std::optional<QString> GetOpenFileName(QWidget* /*owner*/) override {
+        ++fileDialogsShown;
+        if (chosenFiles.empty()) {
+            return std::nullopt;
+        }
+        auto chosen = chosenFiles.front();
+        chosenFiles.pop_front();
+        return chosen;
+    }
+    void ShowMessage(QWidget* /*owner*/, const QString& text, const QString& caption,
+                     QMessageBox::Icon icon) override {
+        messages.push_back({text, caption, icon});
+    }
+};

@@ -1,0 +1,233 @@
+// The main dialog with a recording player and scripted prompts: its start
+// state, keys, painting, closing and the error guard.
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPainter>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <memory>
+
+#include "BackgroundTiles.h"
+#include "TestDoubles.h"
+#include "resource.h"
+#include "vorlaneDlg.h"
+
+namespace {
+
+struct CDialogRig {
+    CPlayerScript script;
+    CScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<CVorlaneDlg> dialog;
+
+    CDialogRig() {
+        auto ownedPrompts = std::make_unique<CScriptedPrompts>();
+        prompts = ownedPrompts.get();
+        dialog = std::make_unique<CVorlaneDlg>(std::make_unique<CRecordingPlayer>(script),
+                                               std::move(ownedPrompts));
+    }
+    QAbstractButton* Button(int id) const {
+        return qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id));
+    }
+    bool Enabled(int id) const { return dialog->GetDlgItem(id)->isEnabled(); }
+};
+
+}  // namespace
+
+class TestDialog : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void startState();
+    void templateControls();
+    void keysDoNothingWithoutAlt_data();
+    void keysDoNothingWithoutAlt();
+    void altMnemonicPressesItsButton();
+    void tilesCoverTheClientArea();
+    void paintedTilesStartAtTheTopLeft();
+    void closeStopsAndClosesThePlayer_data();
+    void closeStopsAndClosesThePlayer();
+    void errorInAButtonHandlerShowsAStopBox();
+    void errorInAnEventHandlerIsDropped();
+};
+
+void TestDialog::startState() {
+    CDialogRig rig;
+    CVorlaneDlg& dialog = *rig.dialog;
+
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Quillmere"));
+    QVERIFY(dialog.windowIcon().availableSizes().contains(QSize(32, 32)));
+    QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+
+    QCOMPARE(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_FILENAME))->text(), QString());
+    QCOMPARE(rig.script.log,
+             QStringList({QStringLiteral("notify=1"), QStringLiteral("wait=1"),
+                          QStringLiteral("shareable=0"), QStringLiteral("deviceType=\"\"")}));
+    for (int id : {IDC_PLAY, IDC_SAVE, IDC_RIPMELODY}) {
+        QVERIFY2(!rig.Enabled(id), qPrintable(QString::number(id)));
+    }
+    for (int id : {IDC_LOAD, IDC_STOP, IDCANCEL}) {
+        QVERIFY2(rig.Enabled(id), qPrintable(QString::number(id)));
+    }
+    QVERIFY(!dialog.IsProgressTimerRunning());
+
+    auto* bar = qobject_cast<QProgressBar*>(dialog.GetDlgItem(IDC_PROGRESS1));
+    QCOMPARE(bar->palette().color(QPalette::Highlight), QColor(0, 225, 200));
+    for (int id : {IDC_STATIC, IDC_FILENAME}) {
+        auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(id));
+        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 255, 0));
+        QVERIFY(!label->autoFillBackground());
+    }
+}
+
+void TestDialog::templateControls() {
+    // Every control the message table binds is there with its mnemonic, in
+    // the template's tab order.
+    CDialogRig rig;
+    const QList<QPair<int, QString>> buttonsInTabOrder = {
+        {IDCANCEL, QStringLiteral("&Close")},
+        {IDC_LOAD, QStringLiteral("&Load File")},
+        {IDC_PLAY, QStringLiteral("&Play")},
+        {IDC_STOP, QStringLiteral("&Stop")},
+        {IDC_RIPMELODY, QStringLiteral("&Rip Melody")},
+        {IDC_SAVE, QStringLiteral("S&ave File")},
+    };
+    QWidget* previous = nullptr;
+    for (const auto& [id, text] : buttonsInTabOrder) {
+        QAbstractButton* button = rig.Button(id);
+        QVERIFY2(button != nullptr, qPrintable(text));
+        QCOMPARE(button->text(), text);
+        if (previous != nullptr) {
+            // the next focusable button after the previous one, skipping the
+            // bar and the labels, which take no focus
+            QWidget* next = previous->nextInFocusChain();
+            while (qobject_cast<QAbstractButton*>(next) == nullptr) {
+                next = next->nextInFocusChain();
+            }
+            QCOMPARE(next, button);
+        }
+        previous = button;
+    }
+    QCOMPARE(rig.dialog->size(), QSize(440, 119));
+    QCOMPARE(rig.dialog->GetDlgItem(IDC_SAVE)->geometry(), QRect(353, 81, 75, 23));
+}
+
+void TestDialog::keysDoNothingWithoutAlt_data() {
+    QTest::addColumn<int>("key");
+    QTest::newRow("Tab") << int(Qt::Key_Tab);
+    QTest::newRow("Right") << int(Qt::Key_Right);
+    QTest::newRow("Down") << int(Qt::Key_Down);
+    QTest::newRow("Enter") << int(Qt::Key_Return);
+    QTest::newRow("Escape") << int(Qt::Key_Escape);
+    QTest::newRow("Space") << int(Qt::Key_Space);
+    QTest::newRow("L") << int(Qt::Key_L);
+}
+
+void TestDialog::keysDoNothingWithoutAlt() {
+    QFETCH(int, key);
+    CDialogRig rig;
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    QAbstractButton* load = rig.Button(IDC_LOAD);
+    load->setFocus();
+    QSignalSpy clicks(load, &QAbstractButton::clicked);
+
+    QTest::keyClick(load, Qt::Key(key));
+
+    QCOMPARE(clicks.count(), 0);
+    QCOMPARE(rig.prompts->fileDialogsShown, 0);
+    QVERIFY(rig.dialog->isVisible());
+    QCOMPARE(QApplication::focusWidget(), load);
+}
+
+void TestDialog::altMnemonicPressesItsButton() {
+    CDialogRig rig;
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+
+    QTest::keyClick(rig.dialog.get(), Qt::Key_L, Qt::AltModifier);
+    QTRY_COMPARE(rig.prompts->fileDialogsShown, 1);
+    rig.script.log.clear();
+
+    QTest::keyClick(rig.dialog.get(), Qt::Key_S, Qt::AltModifier);
+    QTRY_VERIFY(rig.script.log.contains(QStringLiteral("Stop")));
+    QVERIFY(rig.Enabled(IDC_PLAY));  // Stop gives Play back, even with nothing loaded
+}
+
+void TestDialog::tilesCoverTheClientArea() {
+    const QList<QPoint> expected = {QPoint(0, 0), QPoint(65, 0), QPoint(0, 65), QPoint(65, 65)};
+    QCOMPARE(TilePositions(QRect(0, 0, 100, 73), 65, 65), expected);
+    QCOMPARE(TilePositions(QRect(0, 0, 65, 65), 65, 65), QList<QPoint>{QPoint(0, 0)});
+    QCOMPARE(TilePositions(QRect(0, 0, 66, 1), 65, 65).size(), 2);
+}
+
+void TestDialog::paintedTilesStartAtTheTopLeft() {
+    CDialogRig rig;
+    const QImage tile =
+        QImage(QString::fromLatin1(kTileResource)).convertToFormat(QImage::Format_RGB32);
+    QCOMPARE(tile.size(), QSize(65, 65));
+    const QImage painted = rig.dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    // (0, 100) and (260, 100) are clear of every control.
+    for (const QPoint at : {QPoint(0, 100), QPoint(260, 100), QPoint(439, 118), QPoint(3, 3)}) {
+        QCOMPARE(painted.pixel(at), tile.pixel(at.x() % 65, at.y() % 65));
+    }
+}
+
+void TestDialog::closeStopsAndClosesThePlayer_data() {
+    QTest::addColumn<bool>("byButton");
+    QTest::newRow("Close button") << true;
+    QTest::newRow("window manager") << false;
+}
+
+void TestDialog::closeStopsAndClosesThePlayer() {
+    QFETCH(bool, byButton);
+    CDialogRig rig;
+    rig.dialog->show();
+    rig.Button(IDC_PLAY)->setEnabled(true);
+    rig.Button(IDC_PLAY)->click();
+    QVERIFY(rig.dialog->IsProgressTimerRunning());
+    rig.script.log.clear();
+
+    if (byButton) {
+        rig.Button(IDCANCEL)->click();
+    } else {
+        rig.dialog->close();
+    }
+
+    QCOMPARE(rig.script.log, QStringList({QStringLiteral("Stop"), QStringLiteral("Close")}));
+    QVERIFY(!rig.dialog->IsProgressTimerRunning());
+    QVERIFY(!rig.dialog->isVisible());
+    QCOMPARE(rig.dialog->result(), int(QDialog::Rejected));
+}
+
+void TestDialog::errorInAButtonHandlerShowsAStopBox() {
+    CDialogRig rig;
+    rig.dialog->show();
+    rig.script.failingCommands.insert("Stop");
+
+    rig.Button(IDC_STOP)->click();
+
+    QCOMPARE(rig.prompts->messages.size(), std::size_t{1});
+    const CShownMessage& box = rig.prompts->messages.front();
+    QCOMPARE(box.icon, QMessageBox::Critical);
+    QCOMPARE(box.caption, QStringLiteral("tst_app_dialog"));  // the program file's name
+    QVERIFY2(box.text.contains(QStringLiteral("Stop")), qPrintable(box.text));
+    QVERIFY(rig.dialog->isVisible());
+    QVERIFY(!rig.Enabled(IDC_PLAY));  // the handler ended before it enabled Play
+}
+
+void TestDialog::errorInAnEventHandlerIsDropped() {
+    CDialogRig rig;
+    rig.script.failingCommands.insert("Open");
+    rig.script.length = 5000;
+    rig.script.poster(vorlane::kEventPlaybackEnded);
+
+    QTRY_VERIFY(rig.script.log.contains(QStringLiteral("Open")));
+    QVERIFY(rig.prompts->messages.empty());
+    QVERIFY(!rig.Enabled(IDC_PLAY));  // the handler stopped at "Open"
+}
+
+QTEST_MAIN(TestDialog)
+#include "tst_app_dialog.moc"
