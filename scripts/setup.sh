@@ -10,6 +10,8 @@ packages=(
   fonts-dejavu-core
   # headless GUI tests and screenshots
   xvfb xauth xdotool imagemagick x11-utils
+  # hearing the program in the end-to-end test, with no sound card
+  pulseaudio pulseaudio-utils sox
 )
 
 missing=()
