@@ -1,0 +1,166 @@
+#include "SmfReader.h"
+
+#include <algorithm>
+
+#include "MidiFileError.h"
+
+namespace vorlane::smf {
+
+namespace {
+
+constexpr std::size_t kChunkHeaderSize = 8;
+constexpr int kMaxNumberBytes = 4;
+
+// Program change and channel pressure carry one data byte, the others two.
+std::size_t ChannelDataLength(std::uint8_t status) {
+    return (status & 0xE0) == 0xC0 ? 1 : 2;
+}
+
+}  // namespace
+
+bool HasMidiHeaderMark(std::span<const std::uint8_t> bytes) {
+    return bytes.size() >= 4 &&
+           std::string_view(reinterpret_cast<const char*>(bytes.data()), 4) == "MThd";
+}
+
+void RequireMidiHeaderMark(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        throw CMidiFileError("the file is empty");
+    }
+    if (!HasMidiHeaderMark(bytes)) {
+        throw CMidiFileError("this is not a MIDI file: it does not start with an MThd header");
+    }
+}
+
+std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>((bytes[offset] << 8) | bytes[offset + 1]);
+}
+
+std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return (std::uint32_t{bytes[offset]} << 24) | (std::uint32_t{bytes[offset + 1]} << 16) |
+           (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
+}
+
+std::optional<CChunk> ReadChunk(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    if (offset > bytes.size() || bytes.size() - offset < kChunkHeaderSize) {
+        return std::nullopt;
+    }
+    CChunk chunk;
+    chunk.offset = offset;
+    chunk.type = std::string_view(reinterpret_cast<const char*>(bytes.data() + offset), 4);
+    chunk.declaredLength = ReadU32(bytes, offset + 4);
+    chunk.dataBegin = offset + kChunkHeaderSize;
+    const std::size_t remaining = bytes.size() - chunk.dataBegin;
+    chunk.dataEnd = chunk.dataBegin + std::min<std::size_t>(chunk.declaredLength, remaining);
+    return chunk;
+}
+
+CTrackReader::CTrackReader(std::span<const std::uint8_t> bytes, const CChunk& track)
+    : m_bytes(bytes), m_pos(track.dataBegin), m_limit(track.dataEnd) {}
+
+std::optional<CEvent> CTrackReader::Stop(ETrackEnd why, std::size_t offset) {
+    m_stopped = true;
+    m_end = why;
+    m_endOffset = offset;
+    return std::nullopt;
+}
+
+std::optional<std::uint32_t> CTrackReader::ReadNumber(std::size_t& pos, std::size_t eventOffset) {
+    const std::size_t start = pos;
+    std::uint32_t value = 0;
+    for (int i = 0; i < kMaxNumberBytes; ++i) {
+        if (pos >= m_limit) {
+            Stop(ETrackEnd::CutOff, eventOffset);
+            return std::nullopt;
+        }
+        const std::uint8_t byte = m_bytes[pos++];
+        value = (value << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0) {
+            return value;
+        }
+    }
+    Stop(ETrackEnd::LongNumber, start);
+    return std::nullopt;
+}
+
+std::optional<CEvent> CTrackReader::Next() {
+    if (m_stopped) {
+        return std::nullopt;
+    }
+    if (m_pos >= m_limit) {
+        return Stop(ETrackEnd::EndOfChunk, m_pos);
+    }
+    CEvent event;
+    event.offset = m_pos;
+    std::size_t pos = m_pos;
+    const auto delta = ReadNumber(pos, event.offset);
+    if (!delta) {
+        return std::nullopt;
+    }
+    if (pos >= m_limit) {
+        return Stop(ETrackEnd::CutOff, event.offset);
+    }
+    event.delta = *delta;
+    event.bodyOffset = pos;
+    if (!ReadBody(event, pos)) {
+        return std::nullopt;
+    }
+    event.end = pos;
+    m_tick += event.delta;
+    event.tick = m_tick;
+    m_pos = pos;
+    if (event.IsMeta() && event.metaType == kEndOfTrackType) {
+        Stop(ETrackEnd::EndOfTrackEvent, pos);
+    }
+    return event;
+}
+
+// Reads status and data from `pos`; false when the walk stops here.
+bool CTrackReader::ReadBody(CEvent& event, std::size_t& pos) {
+    const std::uint8_t first = m_bytes[pos];
+    if (first < 0x80) {
+        if (m_runningStatus == 0) {
+            Stop(ETrackEnd::NoStatus, pos);
+            return false;
+        }
+        event.status = m_runningStatus;
+        event.runningStatus = true;
+    } else {
+        event.status = first;
+        ++pos;
+    }
+
+    if (event.IsChannel()) {
+        event.dataLength = ChannelDataLength(event.status);
+        if (m_limit - pos < event.dataLength) {
+            Stop(ETrackEnd::CutOff, event.offset);
+            return false;
+        }
+        m_runningStatus = event.status;
+    } else if (event.IsMeta() || event.IsSysEx()) {
+        if (event.IsMeta()) {
+            if (pos >= m_limit) {
+                Stop(ETrackEnd::CutOff, event.offset);
+                return false;
+            }
+            event.metaType = m_bytes[pos++];
+        }
+        const auto length = ReadNumber(pos, event.offset);
+        if (!length) {
+            return false;
+        }
+        if (m_limit - pos < *length) {
+            Stop(ETrackEnd::CutOff, event.offset);
+            return false;
+        }
+        event.dataLength = *length;
+    } else {
+        Stop(ETrackEnd::SystemMessage, event.bodyOffset);
+        return false;
+    }
+    event.dataOffset = pos;
+    pos += event.dataLength;
+    return true;
+}
+
+}  // namespace vorlane::smf

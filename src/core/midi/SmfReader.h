@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+// The one walk through a Standard MIDI File's chunks and track events, shared by
+// the channel-9 rip and the check before playing so both read a file alike.
+namespace vorlane::smf {
+
+inline constexpr std::uint8_t kMetaStatus = 0xFF;
+inline constexpr std::uint8_t kSysExStatus = 0xF0;
+inline constexpr std::uint8_t kEscapeStatus = 0xF7;
+inline constexpr std::uint8_t kEndOfTrackType = 0x2F;
+inline constexpr std::uint8_t kSetTempoType = 0x51;
+
+bool HasMidiHeaderMark(std::span<const std::uint8_t> bytes);
+// Throws CMidiFileError unless the bytes start with "MThd" (an empty file too).
+void RequireMidiHeaderMark(std::span<const std::uint8_t> bytes);
+
+std::uint16_t ReadU16(std::span<const std::uint8_t> bytes, std::size_t offset);
+std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset);
+
+// A chunk: 4-byte type, 4-byte big-endian length, data.
+struct CChunk {
+    std::size_t offset = 0;            // of the type
+    std::uint32_t declaredLength = 0;  // as the file says
+    std::size_t dataBegin = 0;
+    std::size_t dataEnd = 0;  // cut at the end of the bytes
+    std::string_view type;    // 4 characters, viewing the bytes
+
+    bool IsCutOff() const { return dataEnd - dataBegin < declaredLength; }
+};
+
+// The chunk whose header starts at `offset`; none when fewer than 8 bytes remain.
+// The next chunk starts at dataEnd.
+std::optional<CChunk> ReadChunk(std::span<const std::uint8_t> bytes, std::size_t offset);
+
+struct CEvent {
+    std::size_t offset = 0;      // first byte of the delta-time
+    std::size_t bodyOffset = 0;  // status byte, or first data byte under running status
+    std::size_t dataOffset = 0;  // channel data, or the payload of a meta or sysex event
+    std::size_t dataLength = 0;
+    std::size_t end = 0;  // one past the last byte
+    std::uint32_t delta = 0;
+    std::uint64_t tick = 0;      // absolute, from the start of the track
+    std::uint8_t status = 0;     // as written, or the running status
+    std::uint8_t metaType = 0;   // meta events only
+    bool runningStatus = false;  // no status byte written
+
+    bool IsMeta() const { return status == kMetaStatus; }
+    bool IsSysEx() const { return status == kSysExStatus || status == kEscapeStatus; }
+    bool IsChannel() const { return status < 0xF0; }
+};
+
+enum class ETrackEnd {
+    EndOfTrackEvent,  // the end-of-track meta event: later bytes are not events
+    EndOfChunk,       // the chunk ran out between events (no end-of-track event)
+    CutOff,           // an event runs past the end of the chunk
+    LongNumber,       // a variable-length number of more than 4 bytes
+    NoStatus,         // a data byte with no status before it in the track
+    SystemMessage,    // 0xF1 to 0xFE: no event of a file starts so
+};
+
+// Walks the events of one track chunk. Running status starts empty in each track
+// and carries over meta and sysex events, as many files in the wild expect.
+// The walk stops at the end-of-track event or where the track breaks.
+class CTrackReader {
+  public:
+    CTrackReader(std::span<const std::uint8_t> bytes, const CChunk& track);
+
+    // The next whole event, or none once the walk has stopped (see End()).
+    std::optional<CEvent> Next();
+
+    ETrackEnd End() const { return m_end; }
+    // Where the walk stopped: for CutOff the event's first byte, otherwise the
+    // byte at fault (or the end of the walk).
+    std::size_t EndOffset() const { return m_endOffset; }
+
+  private:
+    std::optional<CEvent> Stop(ETrackEnd why, std::size_t offset);
+    std::optional<std::uint32_t> ReadNumber(std::size_t& pos, std::size_t eventOffset);
+    bool ReadBody(CEvent& event, std::size_t& pos);
+
+    std::span<const std::uint8_t> m_bytes;
+    std::size_t m_pos;
+    std::size_t m_limit;
+    std::uint64_t m_tick = 0;
+    std::uint8_t m_runningStatus = 0;
+    bool m_stopped = false;
+    ETrackEnd m_end = ETrackEnd::EndOfChunk;
+    std::size_t m_endOffset = 0;
+};
+
+}  // namespace vorlane::smf
