@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -7,9 +8,10 @@ namespace vorlane {
 
 // Converts between MIDI ticks and milliseconds through a file's tempo changes.
 class CTempoMap {
-public:
+  public:
     CTempoMap() = default;
-    // ticksPerQuarter: the header's division (metrical timing only).
+    // ticksPerQuarter: the header's division (metrical timing only); 0 throws
+    // std::invalid_argument.
     explicit CTempoMap(std::uint16_t ticksPerQuarter);
 
     // Adds a tempo change (microseconds per quarter note) at a tick. Changes may
@@ -17,15 +19,21 @@ public:
     void AddTempo(std::uint64_t tick, std::uint32_t microsecondsPerQuarter);
 
     double TicksToMs(std::uint64_t tick) const;
+    // Rounded to the nearest tick; 0 for negative or NaN times.
     std::uint64_t MsToTicks(double ms) const;
 
     std::uint16_t TicksPerQuarter() const { return m_ticksPerQuarter; }
 
-private:
+  private:
     struct CTempoChange {
         std::uint64_t tick;
         std::uint32_t microsecondsPerQuarter;
+        // Microseconds times ticks per quarter from tick 0 to this change: a
+        // whole number, exact in a long double below 2^64, so no drift.
+        long double scaledMicrosecondsBefore;
     };
+
+    void UpdateFrom(std::size_t index);
     std::uint16_t m_ticksPerQuarter = 480;
     std::vector<CTempoChange> m_changes;  // sorted by tick
 };
