@@ -1,0 +1,217 @@
+// The channel-9 rip: only note-on status bytes 0x98 found by walking the events
+// become 0x88; nothing else in the file moves.
+
+#include <QtTest>
+#include <map>
+
+#include "ChannelRip.h"
+#include "MidiFileError.h"
+#include "tst_midi_bytes.h"
+
+using namespace vorlane;
+using namespace vorlane::test::midi;
+
+namespace {
+
+// A file's first track's events start at byte 22 (14 of header, 8 of chunk header).
+
+QList<int> ToList(const std::vector<std::size_t>& offsets) {
+    QList<int> list;
+    for (const std::size_t offset : offsets) {
+        list << int(offset);
+    }
+    return list;
+}
+
+QByteArray Ripped(QByteArray bytes, const QList<int>& offsets) {
+    for (const int offset : offsets) {
+        bytes[offset] = char(0x88);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+class TestChannelRip : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void RipsOnlyChannel9NoteOnStatuses_data();
+    void RipsOnlyChannel9NoteOnStatuses();
+    void RefusesWhatIsNotMidi_data();
+    void RefusesWhatIsNotMidi();
+    void RealFilesChangeOnlyStatusBytes_data();
+    void RealFilesChangeOnlyStatusBytes();
+};
+
+void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<int>>("changed");
+
+    const QByteArray end = EndOfTrack();
+    QTest::newRow("running status behind 0x98 becomes note-off with it")
+        << Smf({Bytes({0x00, 0x98, 0x24, 0x64, 0x10, 0x24, 0x00, 0x10, 0x26, 0x64}) + end})
+        << QList<int>{23};
+    QTest::newRow("every explicit 0x98")
+        << Smf({Bytes({0x00, 0x98, 0x24, 0x64, 0x00, 0x98, 0x24, 0x00}) + end})
+        << QList<int>{23, 27};
+    QTest::newRow("delta-time 0x98 0x00 stays")
+        << Smf({Bytes({0x98, 0x00, 0x90, 0x3C, 0x64}) + end}) << QList<int>{};
+    QTest::newRow("3-byte delta-time holding 0x98, then a status 0x98")
+        << Smf({Bytes({0x81, 0x98, 0x00, 0x98, 0x3C, 0x64}) + end}) << QList<int>{25};
+    QTest::newRow("meta text holding 0x98 stays")
+        << Smf({Bytes({0x00, 0xFF, 0x01, 0x03, 0x98, 0x98, 0x98, 0x00, 0x98, 0x3C, 0x64}) + end})
+        << QList<int>{30};
+    QTest::newRow("sysex and escape data holding 0x98 stay")
+        << Smf({Bytes({0x00, 0xF0, 0x03, 0x98, 0x98, 0xF7, 0x00, 0xF7, 0x02, 0x98, 0x98, 0x00, 0x98,
+                       0x3C, 0x64}) +
+                end})
+        << QList<int>{34};
+    QTest::newRow("running status carries over a meta event")
+        << Smf({Bytes({0x00, 0x98, 0x3C, 0x64, 0x00, 0xFF, 0x01, 0x00, 0x00, 0x3C, 0x00, 0x00, 0x98,
+                       0x3C, 0x00}) +
+                end})
+        << QList<int>{23, 34};
+    QTest::newRow("running status carries over a sysex event")
+        << Smf({Bytes({0x00, 0x98, 0x3C, 0x64, 0x00, 0xF0, 0x01, 0xF7, 0x00, 0x3C, 0x00, 0x00, 0x98,
+                       0x3C, 0x00}) +
+                end})
+        << QList<int>{23, 34};
+    const QByteArray text68 = Bytes({0x00, 0xFF, 0x01, 68}) + QByteArray(68, 'a');
+    QTest::newRow("track length 0x98 stays")
+        << Smf({Bytes({0x00, 0x98, 0x3C, 0x64}) + text68 + text68 + end}) << QList<int>{23};
+    QTest::newRow("header fields 0x98 stay")
+        << Header(0x98, 0x98, 0x98) + Track(Bytes({0x00, 0x98, 0x3C, 0x64}) + end)
+        << QList<int>{23};
+    QTest::newRow("other channels and messages stay")
+        << Smf({Bytes({0x00, 0x99, 0x3C, 0x64, 0x00, 0x97, 0x3C, 0x64, 0x00, 0x88,
+                       0x3C, 0x00, 0x00, 0xA8, 0x3C, 0x10, 0x00, 0xC8, 0x05, 0x00,
+                       0xD8, 0x10, 0x00, 0xB8, 0x07, 0x64, 0x00, 0xE8, 0x00, 0x40}) +
+                end})
+        << QList<int>{};
+    QTest::newRow("bytes after end-of-track stay")
+        << Smf({end + Bytes({0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
+    QTest::newRow("unknown chunk skipped, the track after it ripped")
+        << Header(1, 1) + Chunk("XUNK", Bytes({0x00, 0x98, 0x3C, 0x64})) +
+               Track(Bytes({0x00, 0x98, 0x3C, 0x64}) + end)
+        << QList<int>{35};
+    QTest::newRow("running status does not carry into the next track")
+        << Smf({Bytes({0x00, 0x90, 0x3C, 0x64}), Bytes({0x00, 0x3C, 0x40, 0x00, 0x98, 0x3C, 0x64})})
+        << QList<int>{};
+    QTest::newRow("track cut mid-event: ripped up to the cut, next track ripped")
+        << Header(1, 2) + Chunk("MTrk", Bytes({0x00, 0x98, 0x3C, 0x64, 0x00, 0x98})) +
+               Track(Bytes({0x00, 0x98, 0x3C, 0x64}) + end)
+        << QList<int>{23, 37};
+    QTest::newRow("track cut by the end of the file")
+        << Header(1, 1) +
+               Bytes({'M', 'T', 'r', 'k', 0, 0, 0, 100, 0x00, 0x98, 0x3C, 0x64, 0x00, 0x98, 0x3C})
+        << QList<int>{23};
+    QTest::newRow("data byte with no status stops its track only")
+        << Smf({Bytes({0x00, 0x3C, 0x64, 0x00, 0x98, 0x3C, 0x64}), Bytes({0x00, 0x98, 0x3C, 0x64})})
+        << QList<int>{38};
+    QTest::newRow("system message stops the track")
+        << Smf({Bytes({0x00, 0xF1, 0x01, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
+    QTest::newRow("5-byte number stops the track")
+        << Smf({Bytes({0x80, 0x80, 0x80, 0x80, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
+    QTest::newRow("4-byte number is read")
+        << Smf({Bytes({0x80, 0x80, 0x80, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{26};
+}
+
+void TestChannelRip::RipsOnlyChannel9NoteOnStatuses() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, changed);
+
+    QByteArray bytes = file;
+    QCOMPARE(ToList(RipChannel9(MutableSpan(bytes))), changed);
+    QCOMPARE(bytes.toHex(' '), Ripped(file, changed).toHex(' '));
+
+    const QByteArray once = bytes;
+    QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
+    QCOMPARE(bytes, once);
+}
+
+void TestChannelRip::RefusesWhatIsNotMidi_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("gist");
+    QTest::newRow("empty") << QByteArray() << "empty";
+    QTest::newRow("3 bytes of a header") << QByteArray("MTh") << "not a MIDI file";
+    QTest::newRow("a RIFF file") << QByteArray("RIFF\0\0\0\4RMID", 12) << "not a MIDI file";
+    QTest::newRow("a track without a header")
+        << Track(Bytes({0x00, 0x98, 0x3C, 0x64})) << "not a MIDI file";
+}
+
+void TestChannelRip::RefusesWhatIsNotMidi() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, gist);
+
+    QByteArray bytes = file;
+    QVERIFY(!StartsWithMidiHeader(Span(bytes)));
+    try {
+        RipChannel9(MutableSpan(bytes));
+        QFAIL("no CMidiFileError");
+    } catch (const CMidiFileError& error) {
+        QVERIFY2(QString(error.what()).contains(gist), error.what());
+    }
+    QCOMPARE(bytes, file);
+}
+
+void TestChannelRip::RealFilesChangeOnlyStatusBytes_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("expected");  // -1: not counted by hand
+    const QStringList paths = SharedMidiFiles();
+    if (paths.isEmpty()) {
+        QSKIP("the shared MIDI folder (VORLANE_SHARED_MIDI) is missing or empty");
+    }
+    // Channel-9 note-on statuses counted by hand in the shared folder's notes.
+    const std::map<QString, int> counted = {
+        {"magenta__example_complex.mid", 155},
+        {"midicvt__stomtors.mid", 1},
+        {"midicvt__stomtors-m2m.mid", 58},
+        {"seq66__mutes-long.midi", 1},
+        {"magenta__example_is_drum.mid", 2},
+        {"music21__test03.mid", 0},
+        {"music21__test18.mid", 0},
+        {"music21__test20.mid", 0},
+        {"tonejs__debussy_menuet.mid", 0},
+        {"seq66__patternfix.midi", 0},
+        {"seq66__ppqn-19200.midi", 0},
+        {"jazzsoft__test-all-gm-percussion.mid", 0},
+        {"tonejs__beat.mid", 0},
+    };
+    for (const QString& path : paths) {
+        const QString name = QFileInfo(path).fileName();
+        const auto known = counted.find(name);
+        QTest::newRow(qPrintable(name)) << path << (known == counted.end() ? -1 : known->second);
+    }
+}
+
+void TestChannelRip::RealFilesChangeOnlyStatusBytes() {
+    QFETCH(QString, path);
+    QFETCH(int, expected);
+
+    QFile in(path);
+    QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(in.errorString()));
+    const QByteArray original = in.readAll();
+    QByteArray bytes = original;
+    if (!StartsWithMidiHeader(Span(bytes))) {
+        QVERIFY_THROWS_EXCEPTION(CMidiFileError, RipChannel9(MutableSpan(bytes)));
+        QCOMPARE(bytes, original);
+        return;
+    }
+    const QList<int> changed = ToList(RipChannel9(MutableSpan(bytes)));
+    if (expected >= 0) {
+        QCOMPARE(changed.size(), expected);
+    }
+    QCOMPARE(bytes.size(), original.size());
+    for (const int offset : changed) {
+        QCOMPARE(quint8(original[offset]), quint8(0x98));
+    }
+    QCOMPARE(bytes, Ripped(original, changed));
+
+    const QByteArray once = bytes;
+    QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
+    QCOMPARE(bytes, once);
+}
+
+QTEST_APPLESS_MAIN(TestChannelRip)
+#include "tst_midi_channelrip.moc"
