@@ -85,7 +85,8 @@ void TestPlayableMidi::RefusesWhatFluidSynthWouldNotPlay_data() {
         << "holds 1: the bytes at byte 26 are not a chunk";
     QTest::newRow("track length past the end of the file")
         << Header(1, 2) + Track(end) + Bytes({'M', 'T', 'r', 'k', 0, 0, 0, 100}) + end
-        << "track 2 is cut off at byte 38: its chunk announces 100 bytes, the file holds 4";
+        << "track 2 is cut off at byte 38: its chunk announces 100 bytes but the file ends 4 "
+           "bytes into it";
     QTest::newRow("event past the end of its track")
         << Header(1, 2) + Track(Bytes({0x00, 0x90, 0x3C})) + Track(end)
         << "track 1 is cut off at byte 22";

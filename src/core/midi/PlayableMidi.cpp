@@ -135,10 +135,11 @@ CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes) {
     for (int number = 1; number <= header.tracks; ++number) {
         const smf::CChunk chunk = NextTrackChunk(fileBytes, offset, header, number);
         if (chunk.IsCutOff()) {
-            throw CMidiFileError("track " + std::to_string(number) + " is cut off at byte " +
-                                 std::to_string(fileBytes.size()) + ": its chunk announces " +
-                                 std::to_string(chunk.declaredLength) + " bytes, the file holds " +
-                                 std::to_string(chunk.dataEnd - chunk.dataBegin));
+            throw CMidiFileError(
+                "track " + std::to_string(number) + " is cut off at byte " +
+                std::to_string(fileBytes.size()) + ": its chunk announces " +
+                std::to_string(chunk.declaredLength) + " bytes but the file ends " +
+                std::to_string(chunk.dataEnd - chunk.dataBegin) + " bytes into it");
         }
         const CPlayableTrack track =
             PreparePlayableTrack(fileBytes, chunk, number, result.tempoMap);
