@@ -16,7 +16,7 @@ inline constexpr std::size_t kRipSizeLimit = 100000;
 // A file operation that failed: the message names the file and the operating
 // system's reason.
 class CFileError : public std::runtime_error {
-public:
+  public:
     explicit CFileError(const std::string& what) : std::runtime_error(what) {}
 };
 
@@ -36,7 +36,7 @@ ECopyResult CopyFileToWorkingCopy(const std::filesystem::path& source,
 
 enum class ERipResult {
     Ripped,
-    CannotOpen,  // missing, or a symbolic link: never created here
+    CannotOpen,  // missing, a symbolic link, not permitted: never created here
     TooBig,      // more than kRipSizeLimit bytes; left unchanged
     NotMidi,     // no "MThd" chunk at the start (an empty file too); left unchanged
 };

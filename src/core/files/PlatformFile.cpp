@@ -1,0 +1,214 @@
+#include "PlatformFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+namespace vorlane::platform {
+namespace {
+
+std::error_code LastError() {
+    return {errno, std::generic_category()};
+}
+
+SFileStatus ToStatus(const struct stat& st) {
+    SFileStatus status;
+    status.identity.device = static_cast<std::uint64_t>(st.st_dev);
+    status.identity.inode = static_cast<std::uint64_t>(st.st_ino);
+    status.size = static_cast<std::uint64_t>(st.st_size);
+    status.isRegular = S_ISREG(st.st_mode);
+    return status;
+}
+
+EOpenFailure ClassifyOpenError(int error, int flags) {
+    if (error == ENOENT) {
+        return EOpenFailure::Missing;
+    }
+    // With O_NOFOLLOW, Linux answers ELOOP for a symbolic link; the BSDs EMLINK.
+    if ((flags & O_NOFOLLOW) != 0 && (error == ELOOP || error == EMLINK)) {
+        return EOpenFailure::SymbolicLink;
+    }
+    if (error == EISDIR || error == ENXIO) {
+        return EOpenFailure::NotRegular;
+    }
+    return EOpenFailure::Other;
+}
+
+// O_NONBLOCK keeps a pipe or a device named like our file from hanging the
+// open; such files are then refused, and regular files go back to blocking.
+SOpened OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 0) {
+    SOpened opened;
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        opened.error = {error, std::generic_category()};
+        opened.failure = ClassifyOpenError(error, flags);
+        return opened;
+    }
+    CFile file(fd);
+    SFileStatus status;
+    if (auto error = file.Status(status)) {
+        opened.error = error;
+        opened.failure = EOpenFailure::Other;
+        return opened;
+    }
+    if (!status.isRegular) {
+        opened.error = std::make_error_code(std::errc::invalid_argument);
+        opened.failure = EOpenFailure::NotRegular;
+        return opened;
+    }
+    const int statusFlags = ::fcntl(fd, F_GETFL);
+    if (statusFlags < 0 || ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) < 0) {
+        opened.error = LastError();
+        opened.failure = EOpenFailure::Other;
+        return opened;
+    }
+    opened.file = std::move(file);
+    return opened;
+}
+
+bool RenameUnsupported(int error) {
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// For file systems without an atomic no-replace rename: link() refuses an
+// existing name just the same. If the old name cannot be removed, the new one is
+// taken back so that nothing is left half done.
+std::error_code LinkThenUnlink(const std::filesystem::path& from, const std::filesystem::path& to) {
+    if (::link(from.c_str(), to.c_str()) != 0) {
+        return LastError();
+    }
+    if (::unlink(from.c_str()) != 0) {
+        const std::error_code error = LastError();
+        ::unlink(to.c_str());
+        return error;
+    }
+    return {};
+}
+
+}  // namespace
+
+CFile::~CFile() {
+    Close();
+}
+
+CFile::CFile(CFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+
+CFile& CFile::operator=(CFile&& other) noexcept {
+    if (this != &other) {
+        Close();
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+std::error_code CFile::Status(SFileStatus& status) const {
+    struct stat st {};
+    if (::fstat(m_fd, &st) != 0) {
+        return LastError();
+    }
+    status = ToStatus(st);
+    return {};
+}
+
+std::error_code CFile::ReadSome(std::span<std::byte> buffer, std::size_t& got) const {
+    ssize_t n = -1;
+    do {
+        n = ::read(m_fd, buffer.data(), buffer.size());
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        got = 0;
+        return LastError();
+    }
+    got = static_cast<std::size_t>(n);
+    return {};
+}
+
+std::error_code CFile::WriteAll(std::span<const std::byte> bytes) const {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return LastError();
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+std::error_code CFile::WriteAllAt(std::uint64_t offset, std::span<const std::byte> bytes) const {
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.data(), bytes.size(), static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return LastError();
+        }
+        bytes = bytes.subspan(static_cast<std::size_t>(n));
+        offset += static_cast<std::uint64_t>(n);
+    }
+    return {};
+}
+
+std::error_code CFile::Truncate(std::uint64_t size) const {
+    int result = -1;
+    do {
+        result = ::ftruncate(m_fd, static_cast<off_t>(size));
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? std::error_code{} : LastError();
+}
+
+std::error_code CFile::Close() {
+    if (m_fd < 0) {
+        return {};
+    }
+    // On Linux the descriptor is gone even when close() fails, so it is never retried.
+    const int result = ::close(std::exchange(m_fd, -1));
+    return result == 0 || errno == EINTR ? std::error_code{} : LastError();
+}
+
+SOpened OpenForReading(const std::filesystem::path& path) {
+    return OpenRegular(path, O_RDONLY);
+}
+
+SOpened OpenExistingForUpdate(const std::filesystem::path& path) {
+    return OpenRegular(path, O_RDWR | O_NOFOLLOW);
+}
+
+SOpened OpenForWriting(const std::filesystem::path& path) {
+    return OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
+}
+
+std::error_code StatNoFollow(const std::filesystem::path& path, SFileStatus& status, bool& exists) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        exists = false;
+        return errno == ENOENT ? std::error_code{} : LastError();
+    }
+    exists = true;
+    status = ToStatus(st);
+    return {};
+}
+
+std::error_code RenameNoReplace(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+        return {};
+    }
+    if (RenameUnsupported(errno)) {
+        return LinkThenUnlink(from, to);
+    }
+    return LastError();
+}
+
+}  // namespace vorlane::platform

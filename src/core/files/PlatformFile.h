@@ -1,0 +1,89 @@
+#pragma once
+
+// The few file operations that differ between operating systems. Only this
+// module (PlatformFile.cpp, POSIX) would be replaced for another system; the
+// rest of the file code speaks in these terms and std::error_code.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <system_error>
+
+namespace vorlane::platform {
+
+// Two open files or paths are the same file when these match.
+struct SFileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const SFileIdentity&) const = default;
+};
+
+struct SFileStatus {
+    SFileIdentity identity;
+    std::uint64_t size = 0;
+    bool isRegular = false;
+};
+
+// An open file, closed when it goes out of scope. Every call retries when
+// interrupted by a signal.
+class CFile {
+  public:
+    CFile() = default;
+    explicit CFile(int fd) : m_fd(fd) {}
+    ~CFile();
+    CFile(CFile&& other) noexcept;
+    CFile& operator=(CFile&& other) noexcept;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+
+    bool IsOpen() const { return m_fd >= 0; }
+    std::error_code Status(SFileStatus& status) const;
+    // Reads at the current position; `got` is 0 at the end of the file.
+    std::error_code ReadSome(std::span<std::byte> buffer, std::size_t& got) const;
+    // Writes all bytes at the current position, however many calls it takes.
+    std::error_code WriteAll(std::span<const std::byte> bytes) const;
+    // Writes all bytes at `offset` without moving the current position.
+    std::error_code WriteAllAt(std::uint64_t offset, std::span<const std::byte> bytes) const;
+    std::error_code Truncate(std::uint64_t size) const;
+    // Closes now so that a late write error is not lost; closing twice is harmless.
+    std::error_code Close();
+
+  private:
+    int m_fd = -1;
+};
+
+// Why an open failed, as far as the callers need to tell the cases apart.
+enum class EOpenFailure {
+    None,
+    Missing,
+    SymbolicLink,  // refused because the name is a symbolic link
+    NotRegular,    // a folder, a device, a pipe, ...
+    Other,         // see the error code
+};
+
+struct SOpened {
+    CFile file;
+    EOpenFailure failure = EOpenFailure::None;
+    std::error_code error;
+};
+
+// Regular files only, for reading; follows symbolic links.
+SOpened OpenForReading(const std::filesystem::path& path);
+// An existing regular file for reading and writing; never creates it and never
+// follows a symbolic link at `path`.
+SOpened OpenExistingForUpdate(const std::filesystem::path& path);
+// A regular file for writing, created (permissions as the user's defaults
+// allow) when missing; never truncates and never follows a symbolic link at
+// `path`.
+SOpened OpenForWriting(const std::filesystem::path& path);
+
+// Status of `path` itself, not of what a symbolic link points to. `exists` is
+// false, with no error, when there is nothing at `path`.
+std::error_code StatNoFollow(const std::filesystem::path& path, SFileStatus& status, bool& exists);
+
+// Gives `from` the name `to` in one step, failing with errc::file_exists when
+// `to` exists: an existing file is never replaced.
+std::error_code RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace vorlane::platform

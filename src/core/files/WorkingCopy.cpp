@@ -1,0 +1,210 @@
+#include "WorkingCopy.h"
+
+#include <cstdint>
+#include <span>
+#include <system_error>
+#include <vector>
+
+#include "ChannelRip.h"
+#include "MidiFileError.h"
+#include "PlatformFile.h"
+
+namespace vorlane {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::CFile;
+using platform::SFileStatus;
+
+// Large blocks keep a copy quick; MIDI files rarely fill even one.
+constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
+
+std::string Quoted(const fs::path& path) {
+    return "\"" + path.string() + "\"";
+}
+
+std::string FolderOf(const fs::path& path) {
+    const fs::path folder = path.parent_path();
+    return folder.empty() ? std::string("the current folder") : Quoted(folder);
+}
+
+[[noreturn]] void Fail(const std::string& what, const std::error_code& error) {
+    throw CFileError(what + ": " + error.message() + ".");
+}
+
+// Looked at before anything is opened for writing, so that a working copy that
+// is the chosen file itself (by name, hard link or the source being a symbolic
+// link to it) is refused even when it is read-only. Should the look fail, the
+// open that follows meets the same trouble and says so.
+bool ExistingIsSource(const fs::path& workingCopy, const SFileStatus& source) {
+    SFileStatus existing;
+    bool exists = false;
+    const std::error_code error = platform::StatNoFollow(workingCopy, existing, exists);
+    return !error && exists && existing.identity == source.identity;
+}
+
+void CopyBytes(const CFile& from, const fs::path& source, const CFile& to,
+               const fs::path& workingCopy) {
+    std::vector<std::byte> buffer(kCopyBlockSize);
+    for (;;) {
+        std::size_t got = 0;
+        if (auto error = from.ReadSome(buffer, got)) {
+            Fail("Cannot read " + Quoted(source) + " while copying it to " + Quoted(workingCopy),
+                 error);
+        }
+        if (got == 0) {
+            return;
+        }
+        if (auto error = to.WriteAll(std::span(buffer).first(got))) {
+            Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+        }
+    }
+}
+
+// Reads up to `size` bytes; a file cut short meanwhile gives what is there.
+std::vector<std::uint8_t> ReadWhole(const CFile& file, std::size_t size, const fs::path& path) {
+    std::vector<std::uint8_t> bytes(size);
+    std::size_t filled = 0;
+    while (filled < size) {
+        std::size_t got = 0;
+        auto rest = std::as_writable_bytes(std::span(bytes).subspan(filled));
+        if (auto error = file.ReadSome(rest, got)) {
+            Fail("Cannot read the working copy " + Quoted(path), error);
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += got;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// Writes back only the runs of bytes that differ, so the rest of the file is
+// never rewritten.
+void WriteChangedRuns(const CFile& file, const fs::path& path,
+                      const std::vector<std::uint8_t>& before,
+                      const std::vector<std::uint8_t>& after) {
+    std::size_t begin = 0;
+    while (begin < after.size()) {
+        if (before[begin] == after[begin]) {
+            ++begin;
+            continue;
+        }
+        std::size_t end = begin;
+        while (end < after.size() && before[end] != after[end]) {
+            ++end;
+        }
+        const auto run = std::as_bytes(std::span(after).subspan(begin, end - begin));
+        if (auto error = file.WriteAllAt(begin, run)) {
+            Fail("Cannot write the working copy " + Quoted(path), error);
+        }
+        begin = end;
+    }
+}
+
+std::vector<std::uint8_t> Ripped(std::vector<std::uint8_t> bytes, const fs::path& path) {
+    try {
+        RipChannel9(bytes);
+    } catch (const CMidiFileError& error) {
+        throw CFileError("Cannot rip the working copy " + Quoted(path) + ": " + error.what());
+    }
+    return bytes;
+}
+
+}  // namespace
+
+ECopyResult CopyFileToWorkingCopy(const fs::path& source, const fs::path& workingCopy) {
+    platform::SOpened from = platform::OpenForReading(source);
+    if (!from.file.IsOpen()) {
+        return ECopyResult::CannotOpenSource;
+    }
+    SFileStatus sourceStatus;
+    if (auto error = from.file.Status(sourceStatus)) {
+        Fail("Cannot read " + Quoted(source), error);
+    }
+    if (ExistingIsSource(workingCopy, sourceStatus)) {
+        return ECopyResult::SameFile;
+    }
+    platform::SOpened to = platform::OpenForWriting(workingCopy);
+    if (!to.file.IsOpen()) {
+        return ECopyResult::CannotCreateTarget;
+    }
+    // Checked again on the open file: the name may have changed hands meanwhile,
+    // and truncating the source would lose it.
+    SFileStatus targetStatus;
+    if (auto error = to.file.Status(targetStatus)) {
+        Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+    }
+    if (targetStatus.identity == sourceStatus.identity) {
+        return ECopyResult::SameFile;
+    }
+    if (auto error = to.file.Truncate(0)) {
+        Fail("Cannot empty the working copy " + Quoted(workingCopy), error);
+    }
+    CopyBytes(from.file, source, to.file, workingCopy);
+    if (auto error = to.file.Close()) {
+        Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+    }
+    return ECopyResult::Copied;
+}
+
+ERipResult RipWorkingCopy(const fs::path& workingCopy) {
+    platform::SOpened opened = platform::OpenExistingForUpdate(workingCopy);
+    // Whatever the reason (gone after a save, a symbolic link, no permission),
+    // the person hears the one fixed message for it.
+    if (!opened.file.IsOpen()) {
+        return ERipResult::CannotOpen;
+    }
+    SFileStatus status;
+    if (auto error = opened.file.Status(status)) {
+        Fail("Cannot read the working copy " + Quoted(workingCopy), error);
+    }
+    if (status.size > kRipSizeLimit) {
+        return ERipResult::TooBig;
+    }
+    const std::vector<std::uint8_t> original =
+        ReadWhole(opened.file, static_cast<std::size_t>(status.size), workingCopy);
+    if (!StartsWithMidiHeader(original)) {
+        return ERipResult::NotMidi;
+    }
+    WriteChangedRuns(opened.file, workingCopy, original, Ripped(original, workingCopy));
+    if (auto error = opened.file.Close()) {
+        Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+    }
+    return ERipResult::Ripped;
+}
+
+std::string ResultName(std::string_view chosenName) {
+    // Bytes, not characters: "." is ASCII, so UTF-8 names split correctly.
+    const std::size_t dot = chosenName.rfind('.');
+    const std::size_t at = dot == std::string_view::npos ? chosenName.size() : dot;
+    std::string name(chosenName.substr(0, at));
+    name += "_01";
+    name += chosenName.substr(at);
+    return name;
+}
+
+void RenameNoReplace(const fs::path& from, const fs::path& to) {
+    const std::error_code error = platform::RenameNoReplace(from, to);
+    if (!error) {
+        return;
+    }
+    if (error == std::errc::file_exists) {
+        throw CFileError("Cannot save as " + Quoted(to.filename()) +
+                         ": a file of that name already exists in " + FolderOf(to) +
+                         "; it has been left as it is.");
+    }
+    SFileStatus status;
+    bool exists = true;
+    if (error == std::errc::no_such_file_or_directory &&
+        !platform::StatNoFollow(from, status, exists) && !exists) {
+        throw CFileError("Cannot save: the working copy " + Quoted(from.filename()) +
+                         " is missing from " + FolderOf(from) + " (was it saved already?)");
+    }
+    Fail("Cannot save the working copy " + Quoted(from.filename()) + " as " +
+             Quoted(to.filename()) + " in " + FolderOf(to),
+         error);
+}
+
+}  // namespace vorlane
