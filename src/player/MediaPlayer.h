@@ -9,7 +9,7 @@ namespace vorlane {
 
 // A failure of the player, with a text a person can act on.
 class CPlayerError : public std::runtime_error {
-public:
+  public:
     explicit CPlayerError(const std::string& what) : std::runtime_error(what) {}
 };
 
@@ -23,7 +23,7 @@ enum EPlayerEvent : int {
 // the caller's thread and is complete when it returns; events are handed to the
 // poster from another thread and never from inside a command.
 class CMediaPlayer {
-public:
+  public:
     // Called with an EPlayerEvent from a player thread; it must be thread-safe.
     using EventPoster = std::function<void(int eventId)>;
 
@@ -32,9 +32,9 @@ public:
     virtual void SetEventPoster(EventPoster poster) = 0;
 
     // Start-up properties.
-    virtual void SetNotify(bool raiseEvents) = 0;          // events raised only while true
-    virtual void SetWait(bool commandsComplete) = 0;       // commands complete before return
-    virtual void SetShareable(bool shareable) = 0;         // one user of the device
+    virtual void SetNotify(bool raiseEvents) = 0;             // events raised only while true
+    virtual void SetWait(bool commandsComplete) = 0;          // commands complete before return
+    virtual void SetShareable(bool shareable) = 0;            // one user of the device
     virtual void SetDeviceType(const std::string& type) = 0;  // "" = decided by the file
 
     // A full path, or a bare name resolved against the current folder.

@@ -1,0 +1,282 @@
+// What the dialog relies on when it opens and closes files: lengths through
+// tempo changes, no lock on the open file, clear refusals, quiet idle commands.
+// None of it needs a SoundFont or a sound card.
+#include <QDir>
+#include <QtTest>
+
+#include <fstream>
+#include <iterator>
+
+#include "PlayerTestSupport.h"
+
+using namespace vorlane;
+namespace fs = std::filesystem;
+
+Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
+
+namespace {
+
+std::vector<std::uint8_t> ReadBack(const fs::path& file) {
+    std::ifstream stream(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> TwoSecondPiece() {
+    return CMidiBuilder().Note(0, 0, 60, 100, 1920).Bytes();  // 4 quarters at 120 bpm
+}
+
+std::vector<std::uint8_t> FiveSecondPiece() {
+    return CMidiBuilder().Tempo(0, 1250000).Note(0, 0, 62, 100, 1920).Bytes();
+}
+
+}  // namespace
+
+class TestPlayerFiles : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void lengthFollowsTheTempoMap_data() {
+        QTest::addColumn<std::vector<std::uint8_t>>("bytes");
+        QTest::addColumn<int>("expectedMs");
+
+        QTest::newRow("no tempo event: 120 bpm") << TwoSecondPiece() << 2000;
+        QTest::newRow("60 bpm") << CMidiBuilder().Tempo(0, 1000000).EndAt(960).Bytes() << 2000;
+        QTest::newRow("twice as fast halfway")
+            << CMidiBuilder().Tempo(0, 500000).Tempo(960, 250000).Note(0, 0, 60, 90, 1920).Bytes()
+            << 1500;
+        QTest::newRow("tempo in a conductor track, notes in another")
+            << CMidiBuilder()
+                   .Track()
+                   .Tempo(0, 500000)
+                   .Tempo(480, 1000000)
+                   .Track()
+                   .Note(0, 1, 60, 90, 1440)
+                   .Bytes()
+            << 2500;
+        QTest::newRow("division 96, three tempos") << CMidiBuilder(96)
+                                                          .Tempo(0, 600000)
+                                                          .Tempo(96, 300000)
+                                                          .Tempo(288, 1200000)
+                                                          .EndAt(336)
+                                                          .Bytes()
+                                                   << 1800;
+        QTest::newRow("longer than 65,535 ms")
+            << CMidiBuilder(1).Tempo(0, 1000000).Note(0, 0, 60, 90, 100).Bytes() << 100000;
+    }
+
+    void lengthFollowsTheTempoMap() {
+        QFETCH(std::vector<std::uint8_t>, bytes);
+        QFETCH(int, expectedMs);
+        QTemporaryDir folder;
+        CFluidPlayer player(OfflineOptions());
+        player.SetFileName(WritePiece(folder, "piece.mid", bytes));
+
+        player.Open();
+
+        QVERIFY2(std::abs(player.GetLength() - expectedMs) <= 1,
+                 qPrintable(QString("length %1 ms").arg(player.GetLength())));
+        QCOMPARE(player.GetPosition(), 0);
+    }
+
+    void openGivesTheNewFilesLengthAtOnce() {
+        QTemporaryDir folder;
+        CFluidPlayer player(OfflineOptions());
+        player.SetFileName(WritePiece(folder, "two.mid", TwoSecondPiece()));
+        player.Open();
+        QCOMPARE(player.GetLength(), 2000);
+
+        player.SetFileName(WritePiece(folder, "five.mid", FiveSecondPiece()));
+        player.Open();  // over the open one, without a Close
+        QCOMPARE(player.GetLength(), 5000);
+    }
+
+    // The dialog rewrites the working copy in place and renames it while it is
+    // open; the player must neither hold it nor change it.
+    void openFileIsNotLockedNorChanged() {
+        QTemporaryDir folder;
+        const fs::path file = WritePiece(folder, "temp_midi.mid", TwoSecondPiece());
+        CFluidPlayer player(OfflineOptions());
+        player.SetFileName(file);
+        player.Open();
+        QVERIFY(ReadBack(file) == TwoSecondPiece());
+
+        CMidiBuilder::WriteFile(file, FiveSecondPiece());  // rewritten while open
+        QCOMPARE(player.GetLength(), 2000);                // what was read stays what plays
+        player.Close();
+        player.Open();  // Close kept the name; Open reads the file as it is now
+        QCOMPARE(player.GetLength(), 5000);
+
+        const fs::path renamed = file.parent_path() / "song_01.mid";
+        fs::rename(file, renamed);  // renamed while open
+        player.Close();
+        QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Open());
+        player.SetFileName(renamed);
+        player.Open();
+        QCOMPARE(player.GetLength(), 5000);
+        QVERIFY(ReadBack(renamed) == FiveSecondPiece());
+    }
+
+    void bareNameIsFoundInTheCurrentFolder() {
+        QTemporaryDir folder;
+        WritePiece(folder, "temp_midi.mid", FiveSecondPiece());
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder.path()));
+        CFluidPlayer player(OfflineOptions());
+        player.SetFileName("temp_midi.mid");
+        try {
+            player.Open();
+        } catch (const CPlayerError& error) {
+            QDir::setCurrent(previous);
+            QFAIL(error.what());
+        }
+        QDir::setCurrent(previous);
+        QCOMPARE(player.GetLength(), 5000);
+    }
+
+    void refusedFilesSayWhichAndWhy_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("contents");  // null: no such file
+        QTest::addColumn<QString>("reason");       // part of the message beside the name
+
+        const auto bytes = [](const std::vector<std::uint8_t>& data) {
+            return QByteArray(reinterpret_cast<const char*>(data.data()),
+                              static_cast<qsizetype>(data.size()));
+        };
+        const std::vector<std::uint8_t> piece = TwoSecondPiece();
+        QTest::newRow("missing") << "missing.mid" << QByteArray() << "No such file or directory";
+        QTest::newRow("a folder") << "folder.mid" << QByteArray("<folder>") << "is a folder";
+        QTest::newRow("empty") << "empty.mid" << QByteArray("") << "cannot be played";
+        QTest::newRow("not MIDI") << "text.mid" << QByteArray("These are not the notes.\n")
+                                  << "cannot be played";
+        QTest::newRow("cut off in the track")
+            << "cut.mid" << bytes(std::vector<std::uint8_t>(piece.begin(), piece.end() - 5))
+            << "cannot be played";
+        QTest::newRow("header only")
+            << "header.mid" << bytes(std::vector<std::uint8_t>(piece.begin(), piece.begin() + 14))
+            << "cannot be played";
+    }
+
+    void refusedFilesSayWhichAndWhy() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, contents);
+        QFETCH(QString, reason);
+        QTemporaryDir folder;
+        const fs::path file = fs::path(folder.path().toStdString()) / name.toStdString();
+        if (contents == "<folder>") {
+            fs::create_directory(file);
+        } else if (!contents.isNull()) {
+            std::ofstream(file, std::ios::binary) << contents.toStdString();
+        }
+        CFluidPlayer player(OfflineOptions());
+        player.SetFileName(WritePiece(folder, "good.mid", FiveSecondPiece()));
+        player.Open();
+        player.SetFileName(file);
+
+        try {
+            player.Open();
+            QFAIL("Open must refuse this file");
+        } catch (const CPlayerError& error) {
+            const QString text = error.what();
+            QVERIFY2(text.contains(QString::fromStdString(file.string())), qPrintable(text));
+            QVERIFY2(text.contains(reason), qPrintable(text));
+        }
+        // Nothing is open now, and every command still behaves.
+        QCOMPARE(player.GetLength(), 0);
+        QCOMPARE(player.GetPosition(), 0);
+        player.Play();
+        player.Stop();
+        player.Close();
+    }
+
+    void openWithoutAName() {
+        CFluidPlayer player(OfflineOptions());
+        QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Open());
+    }
+
+    // The dialog sends Stop and Close before its first file, and Close in every state.
+    void commandsWithNothingOpenAreQuiet() {
+        QTemporaryDir folder;
+        CFluidPlayer player(OfflineOptions());
+        player.Stop();
+        player.Close();
+        player.Play();
+        QCOMPARE(player.GetLength(), 0);
+        QCOMPARE(player.GetPosition(), 0);
+
+        player.SetFileName(WritePiece(folder, "piece.mid", TwoSecondPiece()));
+        player.Open();
+        player.Close();
+        QCOMPARE(player.GetLength(), 0);
+        player.Close();
+        player.Stop();
+        player.Open();
+        QCOMPARE(player.GetLength(), 2000);
+    }
+
+    void startUpSettingsBeforeAnyFile_data() {
+        QTest::addColumn<QString>("deviceType");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("decided by the file") << "" << true;
+        QTest::newRow("sequencer") << "Sequencer" << true;
+        QTest::newRow("wave audio") << "WaveAudio" << false;
+    }
+
+    void startUpSettingsBeforeAnyFile() {
+        QFETCH(QString, deviceType);
+        QFETCH(bool, accepted);
+        CFluidPlayer player(OfflineOptions());
+        player.SetNotify(true);
+        player.SetWait(true);
+        player.SetShareable(false);
+        if (accepted) {
+            player.SetDeviceType(deviceType.toStdString());
+        } else {
+            try {
+                player.SetDeviceType(deviceType.toStdString());
+                QFAIL("a device type that is not MIDI must be refused");
+            } catch (const CPlayerError& error) {
+                QVERIFY2(QString(error.what()).contains(deviceType), error.what());
+            }
+        }
+    }
+
+    // Real files from public collections, broken ones among them.
+    void sharedFilesOpenOrAreRefused() {
+        const fs::path corpus = VORLANE_SHARED_MIDI;
+        if (!fs::is_directory(corpus)) {
+            QSKIP("The shared MIDI folder is not in this workspace");
+        }
+        const bool canPlay = LocateSoundFont(DesktopSoundFontSearch()).has_value();
+        CFluidPlayer player(OfflineOptions());
+        int opened = 0;
+        int refused = 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+            if (entry.path().extension() != ".mid") {
+                continue;
+            }
+            player.SetFileName(entry.path());
+            try {
+                player.Open();
+            } catch (const CPlayerError& error) {
+                ++refused;
+                QVERIFY2(std::string(error.what()).find(entry.path().filename().string()) !=
+                             std::string::npos,
+                         error.what());
+                continue;
+            }
+            ++opened;
+            QVERIFY2(player.GetLength() >= 0, entry.path().c_str());
+            if (canPlay) {
+                player.Play();
+                RenderMs(player, 300);
+                QVERIFY(player.GetPosition() <= player.GetLength());
+            }
+            player.Close();
+        }
+        qInfo("%d files opened, %d refused", opened, refused);
+        QVERIFY(opened > 0);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPlayerFiles)
+#include "tst_player_files.moc"
