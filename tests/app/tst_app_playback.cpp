@@ -45,7 +45,7 @@ struct CPlaybackRig {
 class TestPlayback : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void playThenTimerTicksMoveTheBar();
     void stopGivesTheButtonsBackAndKeepsTheBar();
     void endOfPieceReopensAndKeepsTheTimer();
