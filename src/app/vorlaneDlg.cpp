@@ -15,6 +15,7 @@
 #include <exception>
 
 #include "BackgroundTiles.h"
+#include "DialogUnits.h"
 #include "WorkingCopy.h"
 #include "resource.h"
 #include "ui_vorlaneDlg.h"
@@ -77,6 +78,7 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     m_progress = m_ui->IDC_PROGRESS1;
     m_btnPlay = m_ui->IDC_PLAY;
 
+    LayOutInDialogUnits();
     // A fixed dialog: a title and a close button, nothing to minimise,
     // maximise or resize.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -88,6 +90,21 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     BindEventSinkMap();
     qApp->installEventFilter(this);
     OnInitDialog();
+}
+
+// The form holds every rectangle in dialog units; in pixels they follow the
+// font the dialog is shown in, so the texts fit whatever font the desktop has.
+void CVorlaneDlg::LayOutInDialogUnits() {
+    setFont(DialogFont());
+    const SDialogBaseUnits units = BaseUnitsOf(font());
+    resize(DialogUnitsToPixels(property("dialogUnits").toRect(), units).size());
+    const auto controls = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        const QVariant rect = control->property("dialogUnits");
+        if (rect.isValid()) {
+            control->setGeometry(DialogUnitsToPixels(rect.toRect(), units));
+        }
+    }
 }
 
 CVorlaneDlg::~CVorlaneDlg() {

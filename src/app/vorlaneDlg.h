@@ -83,6 +83,7 @@ class CVorlaneDlg : public QDialog {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    void LayOutInDialogUnits();
     void OnInitDialog();
     void BindMessageMap();
     void BindEventSinkMap();

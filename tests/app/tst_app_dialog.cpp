@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "BackgroundTiles.h"
+#include "DialogUnits.h"
 #include "TestDoubles.h"
 #include "resource.h"
 #include "vorlaneDlg.h"
@@ -110,8 +111,25 @@ void TestDialog::templateControls() {
         }
         previous = button;
     }
-    QCOMPARE(rig.dialog->size(), QSize(440, 119));
-    QCOMPARE(rig.dialog->GetDlgItem(IDC_SAVE)->geometry(), QRect(353, 81, 75, 23));
+    // In pixels the layout follows the dialog's font: with the base units of
+    // an 8-point font of 6 x 13 it is the familiar 440 x 119 dialog.
+    const SDialogBaseUnits units = BaseUnitsOf(rig.dialog->font());
+    QCOMPARE(rig.dialog->size(), DialogUnitsToPixels(QRect(0, 0, 293, 73), units).size());
+    QCOMPARE(rig.dialog->GetDlgItem(IDC_SAVE)->geometry(),
+             DialogUnitsToPixels(QRect(235, 50, 50, 14), units));
+    QCOMPARE(DialogUnitsToPixels(QRect(0, 0, 293, 73), {6, 13}), QRect(0, 0, 440, 119));
+    QCOMPARE(DialogUnitsToPixels(QRect(235, 50, 50, 14), {6, 13}), QRect(353, 81, 75, 23));
+    // Whatever font the desktop has, every text fits its control.
+    for (QWidget* control : rig.dialog->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(control); label != nullptr) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr) {
+            text = button->text().remove(QLatin1Char('&'));
+        }
+        QVERIFY2(control->fontMetrics().horizontalAdvance(text) <= control->width(),
+                 qPrintable(text));
+    }
 }
 
 void TestDialog::keysDoNothingWithoutAlt_data() {

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+// Dialog units tie a layout to the dialog's font: a horizontal unit is a
+// quarter of the font's average character width, a vertical unit an eighth of
+// its height, so the controls grow with the text they hold.
+struct SDialogBaseUnits {
+    int averageCharWidth = 0;
+    int charHeight = 0;
+};
+
+// The base units of `font`: the average width of the 52 Latin letters, and the
+// font's height.
+SDialogBaseUnits BaseUnitsOf(const QFont& font);
+
+// A rectangle in dialog units, in pixels, rounded to the nearest pixel.
+QRect DialogUnitsToPixels(const QRect& dialogUnits, const SDialogBaseUnits& units);
+
+// The font the dialog is laid out in: the desktop's own family at 8 points.
+QFont DialogFont();
