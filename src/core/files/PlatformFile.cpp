@@ -131,6 +131,24 @@ std::error_code CFile::ReadSome(std::span<std::byte> buffer, std::size_t& got) c
     return {};
 }
 
+std::error_code CFile::CopyTo(const CFile& target, std::size_t most, std::size_t& copied) const {
+    ssize_t n = -1;
+    do {
+        n = ::copy_file_range(m_fd, nullptr, target.m_fd, nullptr, most, 0);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        copied = 0;
+        const int error = errno;
+        // Older kernels, and some file systems, across mounts or not at all.
+        if (error == ENOSYS || error == EXDEV || error == EINVAL || error == EOPNOTSUPP) {
+            return std::make_error_code(std::errc::not_supported);
+        }
+        return {error, std::generic_category()};
+    }
+    copied = static_cast<std::size_t>(n);
+    return {};
+}
+
 std::error_code CFile::WriteAll(std::span<const std::byte> bytes) const {
     while (!bytes.empty()) {
         const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());

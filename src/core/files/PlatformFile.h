@@ -41,6 +41,12 @@ class CFile {
     std::error_code Status(SFileStatus& status) const;
     // Reads at the current position; `got` is 0 at the end of the file.
     std::error_code ReadSome(std::span<std::byte> buffer, std::size_t& got) const;
+    // Copies up to `most` bytes from this file's current position to
+    // `target`'s inside the kernel, without passing them through the program;
+    // `copied` is 0 at the end of this file. Fails with errc::not_supported
+    // where the kernel or the file systems cannot: then copy by reading and
+    // writing.
+    std::error_code CopyTo(const CFile& target, std::size_t most, std::size_t& copied) const;
     // Writes all bytes at the current position, however many calls it takes.
     std::error_code WriteAll(std::span<const std::byte> bytes) const;
     // Writes all bytes at `offset` without moving the current position.

@@ -18,6 +18,7 @@ using platform::SFileStatus;
 
 // Large blocks keep a copy quick; MIDI files rarely fill even one.
 constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kKernelCopyStep = std::size_t{1} << 30;
 
 std::string Quoted(const fs::path& path) {
     return "\"" + path.string() + "\"";
@@ -43,8 +44,23 @@ bool ExistingIsSource(const fs::path& workingCopy, const SFileStatus& source) {
     return !error && exists && existing.identity == source.identity;
 }
 
+// In the kernel where it can (as cp does), else in large blocks.
 void CopyBytes(const CFile& from, const fs::path& source, const CFile& to,
                const fs::path& workingCopy) {
+    for (bool first = true;; first = false) {
+        std::size_t copied = 0;
+        const std::error_code error = from.CopyTo(to, kKernelCopyStep, copied);
+        if (error == std::errc::not_supported && first) {
+            break;
+        }
+        if (error) {
+            Fail("Cannot copy " + Quoted(source) + " into the working copy " + Quoted(workingCopy),
+                 error);
+        }
+        if (copied == 0) {
+            return;
+        }
+    }
     std::vector<std::byte> buffer(kCopyBlockSize);
     for (;;) {
         std::size_t got = 0;
