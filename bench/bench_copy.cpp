@@ -1,0 +1,60 @@
+// Copying a 200 MB file into the working copy, against `cp` of the same file.
+// Usage: bench_copy [folder for the scratch files, default the system's temp folder]
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BenchTiming.h"
+#include "WorkingCopy.h"
+
+namespace fs = std::filesystem;
+
+int main(int argc, char* argv[]) {
+    const fs::path folder =
+        fs::path(argc > 1 ? argv[1] : fs::temp_directory_path().string()) / "vorlane-bench-copy";
+    fs::create_directories(folder);
+    const fs::path source = folder / "big.mid";
+    {
+        std::vector<char> block(1 << 20);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            block[i] = static_cast<char>((i * 2654435761u) >> 13);
+        }
+        std::ofstream out(source, std::ios::binary);
+        for (int i = 0; i < 200; ++i) {
+            out.write(block.data(), static_cast<std::streamsize>(block.size()));
+        }
+    }
+    const fs::path copy = folder / "temp_midi.mid";
+    const fs::path byCp = folder / "by-cp.mid";
+    const std::string cpCommand = "cp '" + source.string() + "' '" + byCp.string() + "'";
+
+    // Taken in turns, so that a busy moment of the machine hits both alike; both
+    // overwrite the copy of the run before, as a second load does.
+    std::vector<double> oursTimes;
+    std::vector<double> cpTimes;
+    for (int run = 0; run < 15; ++run) {
+        oursTimes.push_back(vorlane::bench::MedianSeconds(1, [&] {
+            if (vorlane::CopyFileToWorkingCopy(source, copy) != vorlane::ECopyResult::Copied) {
+                std::fprintf(stderr, "the copy failed\n");
+                std::exit(1);
+            }
+        }));
+        cpTimes.push_back(vorlane::bench::MedianSeconds(1, [&] {
+            if (std::system(cpCommand.c_str()) != 0) {
+                std::fprintf(stderr, "cp failed\n");
+                std::exit(1);
+            }
+        }));
+    }
+    const double ours = vorlane::bench::Median(oursTimes);
+    const double cp = vorlane::bench::Median(cpTimes);
+    const double megabytes = 200.0 * (1 << 20) / 1e6;
+    std::printf(
+        "copy of 200 MiB: working copy %.3f s (%.0f MB/s), cp %.3f s (%.0f MB/s), ratio %.2f\n",
+        ours, megabytes / ours, cp, megabytes / cp, ours / cp);
+    fs::remove_all(folder);
+    return 0;
+}
