@@ -31,7 +31,7 @@ rm -rf "$output_dir"
 mkdir -p "$output_dir"
 # Short, private and removed at the end; the PulseAudio socket lives here too,
 # and a unix socket path may not be longer than 107 bytes.
-work=$(mktemp -d "${TMPDIR:-/tmp}/vorlane-e2e.XXXXXX")
+work=$(mktemp -d -t vorlane-e2e.XXXXXX)
 mkdir -m 700 "$work/run" "$work/home"
 mkdir "$work/melody" "$work/channel9"
 
