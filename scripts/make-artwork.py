@@ -3,11 +3,13 @@
 
   vorlane.ico  32 x 32, 16 colours, a green note glyph on a transparent background
   vorlane.png  the same glyph for the desktop entry
+  vorlane.svg  the same glyph drawn with shapes, for the scalable desktop icon
   blue.bmp     65 x 65, 8-bit palettised, uncompressed: a mottled blue tile
 
 Run it again only to change the artwork; its output is committed.
 Plain Python 3, no third-party modules, deterministic.
 """
+import math
 import random
 import struct
 import zlib
@@ -21,22 +23,32 @@ PALETTE16 = [(0, 0, 0)] + [(0, 40 + i * 14, 0) for i in range(11)] + [
     (40, 200, 60), (90, 230, 110), (160, 250, 170), (255, 255, 255)]
 
 
+# The glyph's shapes, shared by the pixel grid and the SVG. Pixel (x, y) is
+# inside a shape when the point (x, y) is, so in the SVG, where pixel (x, y)
+# covers the square from (x, y) to (x + 1, y + 1), every shape sits half a
+# pixel further right and down.
+HEAD_CENTRE = (11.5, 24.0)
+HEAD_AXIS = (0.85, 0.5)  # the long axis, tilted down to the right
+HEAD_RADII = (7.0, 4.6)  # in units of HEAD_AXIS, whose length is a little under 1
+
+
+def shade(x, y):
+    """Palette index at pixel (x, y): light from the top left, so the glyph has a little depth."""
+    return max(1, min(14, 13 - (x + y) // 6))
+
+
 def note_glyph():
     """Returns a 32x32 grid of palette indices, None where transparent: an eighth note."""
     grid = [[None] * SIZE for _ in range(SIZE)]
 
-    def shade(x, y):
-        # light from the top left, so the glyph has a little depth
-        return max(1, min(14, 13 - (x + y) // 6))
-
     # the note head: a tilted ellipse centred low on the left
-    cx, cy = 11.5, 24.0
+    cx, cy = HEAD_CENTRE
     for y in range(SIZE):
         for x in range(SIZE):
             dx, dy = x - cx, y - cy
-            u = dx * 0.85 + dy * 0.5
-            v = -dx * 0.5 + dy * 0.85
-            if (u / 7.0) ** 2 + (v / 4.6) ** 2 <= 1.0:
+            u = dx * HEAD_AXIS[0] + dy * HEAD_AXIS[1]
+            v = -dx * HEAD_AXIS[1] + dy * HEAD_AXIS[0]
+            if (u / HEAD_RADII[0]) ** 2 + (v / HEAD_RADII[1]) ** 2 <= 1.0:
                 grid[y][x] = shade(x, y)
     # the stem
     for y in range(4, 24):
@@ -94,6 +106,51 @@ def write_png(grid, path):
                      chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
 
 
+def write_svg(path):
+    """The glyph of note_glyph() as an ellipse, a stem and a flag, shaded as the pixels are."""
+    def hex_colour(index):
+        return "#%02x%02x%02x" % PALETTE16[index]
+
+    # The shade steps every 6 along x + y; a gradient along the diagonal keeps
+    # each step's colour at its middle and blends between them.
+    stops = []
+    for step in range(2 * SIZE // 6 + 1):
+        middle = step * 6 + 2.5  # x + y of pixels in the middle of the step
+        # the pixel's centre is at (x + 0.5, y + 0.5) in the SVG
+        offset = (middle + 1) / (2 * SIZE)
+        stops.append('    <stop offset="%.4f" stop-color="%s"/>' % (offset, hex_colour(shade(step * 6, 0))))
+
+    length = (HEAD_AXIS[0] ** 2 + HEAD_AXIS[1] ** 2) ** 0.5
+    angle = math.degrees(math.atan2(HEAD_AXIS[1], HEAD_AXIS[0]))
+    hx, hy = HEAD_CENTRE[0] + 0.5, HEAD_CENTRE[1] + 0.5
+    # The flag's pixels start at x = 18 + 7 (1 - (1 - t)^2), rounded down, for
+    # t from 0 to 1 down rows 4 to 16, and are 3 wide. Unrounded, each edge is
+    # a parabola, so one quadratic Bezier draws it exactly; rounding down puts
+    # the pixels half a pixel left of it on average, so the shape goes there too.
+    flag = "M 17.5 4 Q 24.5 10 24.5 16 L 24.5 17 L 27.5 17 L 27.5 16 Q 27.5 10 20.5 4 Z"
+    svg = "\n".join([
+        '<?xml version="1.0" encoding="UTF-8"?>',
+        '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">'
+        % (SIZE, SIZE, SIZE, SIZE),
+        '  <title>Vorlane</title>',
+        '  <defs>',
+        '    <linearGradient id="light" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%d" y2="%d">'
+        % (SIZE, SIZE),
+        *["  " + stop for stop in stops],
+        '    </linearGradient>',
+        '  </defs>',
+        '  <g fill="url(#light)">',
+        '    <ellipse cx="%.2f" cy="%.2f" rx="%.3f" ry="%.3f" transform="rotate(%.3f %.2f %.2f)"/>'
+        % (hx, hy, HEAD_RADII[0] / length, HEAD_RADII[1] / length, angle, hx, hy),
+        '    <rect x="16" y="4" width="3" height="20"/>',
+        '    <path d="%s"/>' % flag,
+        '  </g>',
+        '</svg>',
+        '',
+    ])
+    path.write_text(svg, encoding="utf-8")
+
+
 def write_tile(path, side=65):
     rng = random.Random(1965)
     # value noise on a coarse lattice that wraps, smoothed, plus fine grain
@@ -139,6 +196,7 @@ def main():
     glyph = note_glyph()
     write_ico(glyph, RES / "vorlane.ico")
     write_png(glyph, RES / "vorlane.png")
+    write_svg(RES / "vorlane.svg")
     write_tile(RES / "blue.bmp")
 
 
