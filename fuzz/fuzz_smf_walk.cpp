@@ -1,0 +1,12 @@
+// libFuzzer target: the channel-9 rip and the tempo map on any bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "FuzzChecks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    vorlane::fuzz::CheckSmfWalk(std::span<const std::uint8_t>(data, size));
+    return 0;
+}

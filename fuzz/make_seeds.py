@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Writes the small hand-made seeds of the fuzz targets into seeds/ beside this
+script: one file per thing the walk and the check before playing tell apart.
+Run it again after changing it and commit what it writes."""
+
+import pathlib
+import struct
+
+
+def chunk(kind, data):
+    return kind + struct.pack(">I", len(data)) + bytes(data)
+
+
+def header(fmt, tracks, division=96, extra=b""):
+    return chunk(b"MThd", struct.pack(">HHH", fmt, tracks, division) + extra)
+
+
+def smf(*tracks, fmt=1, division=96):
+    return header(fmt, len(tracks), division) + b"".join(chunk(b"MTrk", t) for t in tracks)
+
+
+EOT = bytes([0x00, 0xFF, 0x2F, 0x00])
+DRUMS = bytes([0x00, 0x99, 0x24, 0x64, 0x00, 0x98, 0x26, 0x64, 0x10, 0x88, 0x26, 0x00])
+
+SEEDS = {
+    # Channel-9 note-ons with and without running status, among other channels.
+    "ch9_notes": smf(DRUMS + bytes([0x00, 0x98, 0x24, 0x50, 0x08, 0x2A, 0x50, 0x08, 0x24, 0x00]) + EOT,
+                     fmt=0),
+    # Running status carried over a meta and a sysex event.
+    "running_after_meta": smf(bytes([0x00, 0x98, 0x24, 0x64, 0x00, 0xFF, 0x01, 0x01, 0x41,
+                                     0x04, 0x24, 0x00, 0x00, 0xF0, 0x02, 0x7E, 0xF7,
+                                     0x04, 0x26, 0x40]) + EOT),
+    # Tempo changes, in and out of order across two tracks.
+    "tempo_two_tracks": smf(bytes([0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
+                                   0x83, 0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90]) + EOT,
+                            bytes([0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0x90, 0x3C, 0x64,
+                                   0x81, 0x40, 0x80, 0x3C, 0x00]) + EOT,
+                            division=480),
+    # What the player drops: an escape, a time signature of the wrong length.
+    "dropped_events": smf(bytes([0x00, 0xF7, 0x01, 0x7F, 0x10, 0xFF, 0x58, 0x02, 0x04, 0x02,
+                                 0x10, 0xC9, 0x05, 0x10, 0x98, 0x24, 0x64]) + EOT),
+    # A chunk of another kind before the track, and a header longer than 6 bytes.
+    "unknown_chunk": header(1, 1, extra=b"\x00\x00") + chunk(b"XFIH", b"\x01\x02")
+                     + chunk(b"MTrk", DRUMS + EOT),
+    # Bytes after the end-of-track event, and a track with no end-of-track event.
+    "after_end": smf(DRUMS + EOT + bytes([0x00, 0x98, 0x24, 0x64]), DRUMS),
+    # Broken files: cut off, a long number, no status, a system message.
+    "cut_off": smf(DRUMS + EOT)[:-6],
+    "long_number": smf(bytes([0x80, 0x80, 0x80, 0x80, 0x00, 0x98, 0x24, 0x64]) + EOT),
+    "no_status": smf(bytes([0x00, 0x24, 0x64]) + EOT),
+    "system_message": smf(bytes([0x00, 0x98, 0x24, 0x64, 0x00, 0xF2, 0x00, 0x00]) + EOT),
+    # Only the header mark, and one short of a whole header.
+    "header_only": b"MThd",
+    "short_header": header(0, 1)[:13],
+}
+
+
+def main():
+    folder = pathlib.Path(__file__).resolve().parent / "seeds"
+    folder.mkdir(exist_ok=True)
+    for name, data in SEEDS.items():
+        (folder / (name + ".mid")).write_bytes(data)
+
+
+if __name__ == "__main__":
+    main()
