@@ -1,0 +1,482 @@
+#!/usr/bin/python3
+"""End-to-end walk through the dialog: the real vorlane under Xvfb, driven by
+its Alt keys and its file dialog, read back through AT-SPI, with the files on
+disk checked after every step.
+
+    walk_dialog.py VORLANE_BINARY OUTPUT_DIR [SCENARIO ...]
+
+Exit 0 when every scenario passes, 1 when one fails (a screenshot and the
+program's output for each failure in OUTPUT_DIR), 77 when this machine cannot
+run it.
+"""
+
+import os
+import shutil
+import struct
+import sys
+import tempfile
+import time
+import traceback
+
+# The driver sits beside this script; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from e2e_driver import SKIP, Desktop, Failure, Program, Skip, wait_for  # noqa: E402
+
+WORKING_COPY = "temp_midi.mid"
+CAPTION = "vorlane"  # the program file's name
+
+# --- Standard MIDI Files, built here so that every offset is known.
+
+
+def vlq(value):
+    """A variable-length quantity."""
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.append(0x80 | (value & 0x7F))
+        value >>= 7
+    return bytes(reversed(out))
+
+
+class Track:
+    """Events appended one by one; remembers where each channel-9 note-on
+    status byte is, the bytes the rip turns from 0x98 into 0x88."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.ripped = []  # offsets inside data
+
+    def event(self, delta, *body, ripped=False):
+        self.data += vlq(delta)
+        if ripped:
+            self.ripped.append(len(self.data))
+        self.data += bytes(body)
+        return self
+
+    def meta(self, delta, kind, payload):
+        self.data += vlq(delta) + bytes([0xFF, kind]) + vlq(len(payload)) + payload
+        return self
+
+    def end(self):
+        return self.meta(0, 0x2F, b"")
+
+
+def smf(*tracks, division=96):
+    """(file bytes, offsets of the status bytes the rip changes)."""
+    out = bytearray(b"MThd" + struct.pack(">IHHH", 6, 1 if len(tracks) > 1 else 0, len(tracks),
+                                          division))
+    offsets = []
+    for track in tracks:
+        out += b"MTrk" + struct.pack(">I", len(track.data))
+        offsets += [len(out) + at for at in track.ripped]
+        out += track.data
+    return bytes(out), offsets
+
+
+def ripped(data, offsets):
+    out = bytearray(data)
+    for at in offsets:
+        assert out[at] == 0x98
+        out[at] = 0x88
+    return bytes(out)
+
+
+def drums_file():
+    """Two tracks: a melody on channel 0 and notes on channel index 8, mixed
+    with bytes of 0x98 that are not status bytes (in a delta time, in a text)
+    and a running-status note-on that shares the changed status byte."""
+    melody = (Track().meta(0, 0x51, b"\x07\xa1\x20")  # 120 bpm
+              .meta(0, 0x01, b"text \x98 \x98")
+              .event(0, 0xC0, 19).event(0, 0x90, 60, 100)
+              .event(96, 0x80, 60, 0).end())
+    channel9 = (Track().event(0, 0x98, 36, 100, ripped=True)
+                .event(0, 38, 90)  # running status: still a note-on, no status byte
+                .event(0x0C00, 0x88, 36, 0)  # its delta time is 0x98 0x00
+                .event(0, 0x88, 38, 0)
+                .event(0, 0x99, 42, 80)  # channel index 9 stays as it is
+                .event(10, 0x89, 42, 0)
+                .event(10, 0x98, 40, 1, ripped=True)
+                .event(10, 0x98, 40, 0, ripped=True)
+                .end())
+    return smf(melody, channel9)
+
+
+def long_file(seconds=20):
+    """One note held for `seconds` at 120 bpm, 96 ticks a quarter."""
+    track = (Track().event(0, 0xC0, 19).event(0, 0x90, 60, 100)
+             .event(seconds * 2 * 96, 0x80, 60, 0).end())
+    return smf(track)[0]
+
+
+def sized_file(size):
+    """A MIDI file of exactly `size` bytes (a long text event makes up the
+    bulk), with one channel-9 note-on near its end."""
+    for text in range(size, 0, -1):
+        track = Track().meta(0, 0x01, b"x" * text).event(0, 0x98, 36, 100, ripped=True)
+        track.event(96, 0x88, 36, 0).end()
+        data, offsets = smf(track)
+        if len(data) == size:
+            return data, offsets
+    raise ValueError(f"no file of {size} bytes")
+
+
+# --- The folder the program works in.
+
+
+class Folder:
+    """A temp folder and what must be in it, checked byte for byte."""
+
+    def __init__(self, root, name):
+        self.path = os.path.join(root, name)
+        os.mkdir(self.path)
+        self.expected = {}
+        self.subfolders = set()  # each checked on its own
+
+    def subfolder(self, name):
+        self.subfolders.add(name)
+        return Folder(self.path, name)
+
+    def __truediv__(self, name):
+        return os.path.join(self.path, name)
+
+    def put(self, name, data):
+        with open(self / name, "wb") as out:
+            out.write(data)
+        self.expected[name] = data
+        return self / name
+
+    def expect(self, name, data):
+        """`data` None: the file must be gone."""
+        if data is None:
+            self.expected.pop(name, None)
+        else:
+            self.expected[name] = data
+
+    def check(self, step):
+        names = sorted(set(os.listdir(self.path)) - self.subfolders)
+        if names != sorted(self.expected):
+            raise Failure(f"{step}: the folder holds {names}, expected {sorted(self.expected)}")
+        for name, data in self.expected.items():
+            if isinstance(data, Link):
+                if os.readlink(self / name) != data.target:
+                    raise Failure(f"{step}: {name} is no longer a link to {data.target}")
+                continue
+            if os.path.islink(self / name):
+                raise Failure(f"{step}: {name} has become a symbolic link")
+            with open(self / name, "rb") as file:
+                actual = file.read()
+            if actual != data:
+                raise Failure(f"{step}: {name} differs from what was expected "
+                              f"({len(actual)} bytes, expected {len(data)}; first difference at "
+                              f"{first_difference(actual, data)})")
+
+
+class Link:
+    def __init__(self, target):
+        self.target = target
+
+
+def first_difference(a, b):
+    for at, (x, y) in enumerate(zip(a, b)):
+        if x != y:
+            return f"offset {at}: {x:#04x} instead of {y:#04x}"
+    return f"offset {min(len(a), len(b))} (one is shorter)"
+
+
+# --- Steps, each waiting for what it expects.
+
+START_BUTTONS = {"Load File": True, "Play": False, "Stop": True, "Rip Melody": False,
+                 "Save File": False, "Close": True}
+LOADED_BUTTONS = dict(START_BUTTONS, Play=True, **{"Rip Melody": True})
+
+
+def expect_buttons(program, step, **changes):
+    """Waits until every button is as START_BUTTONS with `changes`; names
+    with spaces are spelt with underscores."""
+    expected = dict(START_BUTTONS)
+    expected.update({name.replace("_", " "): on for name, on in changes.items()})
+    try:
+        wait_for("the buttons", lambda: program.buttons() == expected, timeout=5)
+    except Failure:
+        actual = program.buttons()
+        wrong = {name: actual.get(name) for name in expected if actual.get(name) != expected[name]}
+        raise Failure(f"{step}: buttons enabled {wrong}, expected {expected}") from None
+
+
+def expect_box(program, step, caption, text=None, contains=()):
+    """Waits for a message box, checks it and closes it with Enter."""
+    actual_caption, actual_text = program.message_box()
+    print(f"     {step}: [{actual_caption}] {actual_text}", flush=True)
+    if actual_caption != caption:
+        raise Failure(f"{step}: box captioned '{actual_caption}', expected '{caption}'"
+                      f" (text '{actual_text}')")
+    if text is not None and actual_text != text:
+        raise Failure(f"{step}: box says '{actual_text}', expected '{text}'")
+    for part in contains:
+        if part not in actual_text:
+            raise Failure(f"{step}: box says '{actual_text}', expected it to mention '{part}'")
+    program.close_message_box(caption)
+    return actual_text
+
+
+def load(program, folder, name, step="load"):
+    program.choose_file(folder / name)
+    wait_for(f"{name} in the file-name label", lambda: program.file_name() == name, timeout=5)
+
+
+def load_drums(program, folder):
+    """Loads the two-track file; returns the bytes it ripped would have."""
+    data, offsets = drums_file()
+    folder.put("drums.mid", data)
+    load(program, folder, "drums.mid")
+    expect_buttons(program, "after loading drums.mid", Play=True, Rip_Melody=True)
+    folder.expect(WORKING_COPY, data)
+    folder.check("after loading drums.mid")
+    return ripped(data, offsets)
+
+
+def rip(program, folder, result, play=True):
+    program.press("alt+r")
+    expect_box(program, "Rip Melody", CAPTION, "This midi file is now ripped!")
+    folder.expect(WORKING_COPY, result)
+    folder.check("after Rip Melody")
+    expect_buttons(program, "after Rip Melody", Play=play, Rip_Melody=True, Save_File=True)
+
+
+# --- Scenarios: each gets a new program and an empty folder.
+
+
+def scenario_start(program, folder):
+    if program.file_name() != "":
+        raise Failure(f"the file-name label shows '{program.file_name()}' at start")
+    expect_buttons(program, "at start")
+    # Keys without Alt do nothing in the dialog.
+    for key in ("l", "Return", "space", "r"):
+        program.press(key)
+    program.no_message_box()
+    expect_buttons(program, "after keys without Alt")
+    folder.check("at start")
+
+
+def scenario_load_and_cancel(program, folder):
+    program.cancel_file_dialog()
+    expect_buttons(program, "after cancelling the first load")
+    ripped_drums = load_drums(program, folder)
+    original = os.stat(folder / "drums.mid")
+    # Cancelling a later load disables Play and leaves the rest as it was.
+    program.cancel_file_dialog()
+    expect_buttons(program, "after cancelling a load", Rip_Melody=True)
+    if program.file_name() != "drums.mid":
+        raise Failure(f"a cancelled load changed the label to '{program.file_name()}'")
+    folder.check("after cancelling a load")
+    # The working copy can still be ripped (Play stays off); the chosen
+    # file is only read.
+    rip(program, folder, ripped_drums, play=False)
+    if os.stat(folder / "drums.mid").st_ino != original.st_ino:
+        raise Failure("drums.mid was replaced by another file")
+
+
+def scenario_copy_refused(program, folder):
+    # Choosing the working copy itself: nothing to copy it into.
+    load_drums(program, folder)
+    program.choose_file(folder / WORKING_COPY)
+    expect_box(program, "choosing the working copy", CAPTION, "Can't create Temp file")
+    folder.check("after choosing the working copy")
+    # A symbolic link where the working copy goes is never followed.
+    linked = folder.subfolder("linked")
+    target = folder.put("target.mid", b"the link's target stays as it is")
+    os.symlink(target, linked / WORKING_COPY)
+    linked.expect(WORKING_COPY, Link(target))
+    data, _ = drums_file()
+    linked.put("song.mid", data)
+    program.choose_file(linked / "song.mid")
+    expect_box(program, "loading beside a linked working copy", CAPTION, "Can't create Temp file")
+    linked.check("after loading beside a linked working copy")
+    folder.check("after loading beside a linked working copy")
+
+
+def scenario_load_not_midi(program, folder):
+    # Any file can be typed in; the player refuses one that is not MIDI when
+    # it opens it, and the load ends there with the copy made.
+    text = b"These are notes about a song, not MIDI.\n"
+    folder.put("notes.txt", text)
+    program.choose_file(folder / "notes.txt")
+    expect_box(program, "loading a text file", CAPTION)
+    folder.expect(WORKING_COPY, text)
+    folder.check("after loading a text file")
+    expect_buttons(program, "after loading a text file")
+
+
+def scenario_play_stop(program, folder):
+    data = long_file()
+    folder.put("long.mid", data)
+    load(program, folder, "long.mid")
+    expect_buttons(program, "after loading long.mid", Play=True, Rip_Melody=True)
+    program.press("alt+p")
+    expect_buttons(program, "while playing", Load_File=False, Rip_Melody=True)
+    # The bar follows the playing file.
+    wait_for("the progress bar to move", lambda: program.progress()[0] > 0, timeout=5)
+    program.no_message_box()
+    program.press("alt+s")
+    expect_buttons(program, "after Stop", Play=True, Rip_Melody=True)
+    stopped_at = program.progress()[0]
+    time.sleep(0.5)
+    if program.progress()[0] != stopped_at:
+        raise Failure("the progress bar still moves after Stop")
+    folder.expect(WORKING_COPY, data)
+    folder.check("after Play and Stop")
+
+
+def scenario_rip(program, folder):
+    result = load_drums(program, folder)
+    rip(program, folder, result)
+
+
+def scenario_rip_size_limit(program, folder):
+    # The largest working copy the rip accepts is 100000 bytes.
+    for size, too_big in ((100001, True), (100000, False)):
+        name = f"size{size}.mid"
+        data, offsets = sized_file(size)
+        folder.put(name, data)
+        load(program, folder, name)
+        expect_buttons(program, f"after loading {name}", Play=True, Rip_Melody=True)
+        folder.expect(WORKING_COPY, data)
+        folder.check(f"after loading {name}")
+        if too_big:
+            program.press("alt+r")
+            expect_box(program, f"Rip Melody of {name}", "Error", "This file is too big to rip!")
+            folder.check(f"after Rip Melody of {name}")
+            expect_buttons(program, f"after Rip Melody of {name}", Play=True, Rip_Melody=True)
+        else:
+            rip(program, folder, ripped(data, offsets))
+
+
+def scenario_rip_refused(program, folder):
+    # The working copy changed on disk behind the program's back.
+    not_midi = b"RIFF\x24\x00\x00\x00WAVEfmt this is no MIDI file\n"
+    load_drums(program, folder)
+    with open(folder / WORKING_COPY, "wb") as out:
+        out.write(not_midi)
+    folder.expect(WORKING_COPY, not_midi)
+    program.press("alt+r")
+    expect_box(program, "Rip Melody of a non-MIDI working copy", "Error",
+               "This file is not a midi file!")
+    folder.check("after Rip Melody of a non-MIDI working copy")
+    os.remove(folder / WORKING_COPY)
+    folder.expect(WORKING_COPY, None)
+    program.press("alt+r")
+    expect_box(program, "Rip Melody with the working copy gone", CAPTION, "Can't open temp file")
+    folder.check("after Rip Melody with the working copy gone")
+    expect_buttons(program, "after the refused rips", Play=True, Rip_Melody=True)
+
+
+def scenario_save(program, folder):
+    result = load_drums(program, folder)
+    rip(program, folder, result)
+    program.press("alt+a")
+    expect_box(program, "Save File", CAPTION, "The rip file is save as drums_01.mid")
+    folder.expect(WORKING_COPY, None)
+    folder.expect("drums_01.mid", result)
+    folder.check("after Save File")
+    # Saved once, there is no working copy left to save or rip.
+    program.press("alt+a")
+    expect_box(program, "Save File a second time", CAPTION, contains=(WORKING_COPY, "missing"))
+    folder.check("after saving a second time")
+    program.press("alt+r")
+    expect_box(program, "Rip Melody after saving", CAPTION, "Can't open temp file")
+    folder.check("after Rip Melody after saving")
+
+
+def scenario_save_never_replaces(program, folder):
+    folder.put("drums_01.mid", b"an earlier result, kept as it is")
+    result = load_drums(program, folder)
+    rip(program, folder, result)
+    program.press("alt+a")
+    expect_box(program, "Save File over an existing result", CAPTION,
+               contains=("drums_01.mid", "already exists"))
+    folder.check("after Save File over an existing result")
+
+
+def scenario_close_while_playing(program, folder):
+    folder.put("long.mid", long_file())
+    load(program, folder, "long.mid")
+    program.press("alt+p")
+    expect_buttons(program, "while playing", Load_File=False, Rip_Melody=True)
+    program.press("alt+c")
+    status = program.wait_exit(5)
+    if status != 0:
+        raise Failure(f"the program ended with status {status} after Close")
+
+
+SCENARIOS = [
+    ("start", scenario_start),
+    ("load_and_cancel", scenario_load_and_cancel),
+    ("copy_refused", scenario_copy_refused),
+    ("load_not_midi", scenario_load_not_midi),
+    ("play_stop", scenario_play_stop),
+    ("rip", scenario_rip),
+    ("rip_size_limit", scenario_rip_size_limit),
+    ("rip_refused", scenario_rip_refused),
+    ("save", scenario_save),
+    ("save_never_replaces", scenario_save_never_replaces),
+    ("close_while_playing", scenario_close_while_playing),
+]
+
+
+def main(argv):
+    if len(argv) < 3:
+        print(__doc__)
+        return 2
+    binary, output_dir, chosen = argv[1], argv[2], argv[3:]
+    if not os.access(binary, os.X_OK):
+        print(f"FAILED: no program at {binary}")
+        return 1
+    unknown = set(chosen) - {name for name, _ in SCENARIOS}
+    if unknown:
+        print(f"unknown scenarios: {sorted(unknown)}")
+        return 2
+    shutil.rmtree(output_dir, ignore_errors=True)
+    os.makedirs(output_dir)
+    desktop = Desktop(output_dir)
+    failed = []
+    began = time.monotonic()
+    try:
+        desktop.start()
+        files = tempfile.mkdtemp(prefix="files.", dir=desktop.work)
+        for name, scenario in SCENARIOS:
+            if chosen and name not in chosen:
+                continue
+            started = time.monotonic()
+            log = os.path.join(desktop.work, name + ".app.log")
+            program = None
+            try:
+                program = Program(desktop, binary, log)
+                scenario(program, Folder(files, name))
+                program.no_message_box()
+                print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
+            except Exception as error:  # every failure is reported, then the next runs
+                failed.append(name)
+                print(f"FAIL {name}: {error}", flush=True)
+                if not isinstance(error, Failure):
+                    traceback.print_exc()
+                shot = desktop.screenshot(name)
+                if os.path.exists(log):
+                    shutil.copy(log, os.path.join(output_dir, name + ".app.log"))
+                print(f"     screenshot {shot}", flush=True)
+            finally:
+                if program is not None:
+                    program.stop()
+    except Skip as reason:
+        print(f"SKIPPED: {reason}")
+        return SKIP
+    finally:
+        desktop.stop()
+    print(f"{'FAILED' if failed else 'PASSED'} in {time.monotonic() - began:.1f} s"
+          + (f": {', '.join(failed)}" if failed else ""))
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
