@@ -21,6 +21,7 @@ def smf(*tracks, fmt=1, division=96):
 
 EOT = bytes([0x00, 0xFF, 0x2F, 0x00])
 DRUMS = bytes([0x00, 0x99, 0x24, 0x64, 0x00, 0x98, 0x26, 0x64, 0x10, 0x88, 0x26, 0x00])
+LONGEST_PAUSE_NOTE = bytes([0xFF, 0xFF, 0xFF, 0x7F, 0x99, 0x24, 0x64])
 
 SEEDS = {
     # Channel-9 note-ons with and without running status, among other channels.
@@ -49,6 +50,11 @@ SEEDS = {
     "long_number": smf(bytes([0x80, 0x80, 0x80, 0x80, 0x00, 0x98, 0x24, 0x64]) + EOT),
     "no_status": smf(bytes([0x00, 0x24, 0x64]) + EOT),
     "system_message": smf(bytes([0x00, 0x98, 0x24, 0x64, 0x00, 0xF2, 0x00, 0x00]) + EOT),
+    # The longest pauses: past FluidSynth's int ticks, and at the slowest tempo
+    # a length beyond 32 bits of milliseconds.
+    "too_long": smf(LONGEST_PAUSE_NOTE * 9 + EOT),
+    "slowest": smf(bytes([0x00, 0xFF, 0x51, 0x03, 0xFF, 0xFF, 0xFF]) + LONGEST_PAUSE_NOTE * 7 + EOT,
+                   division=1),
     # Only the header mark, and one short of a whole header.
     "header_only": b"MThd",
     "short_header": header(0, 1)[:13],
