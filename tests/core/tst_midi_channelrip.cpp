@@ -3,9 +3,11 @@
 
 #include <QtTest>
 #include <map>
+#include <random>
 
 #include "ChannelRip.h"
 #include "MidiFileError.h"
+#include "SmfReader.h"
 #include "tst_midi_bytes.h"
 
 using namespace vorlane;
@@ -30,6 +32,25 @@ QByteArray Ripped(QByteArray bytes, const QList<int>& offsets) {
     return bytes;
 }
 
+// What the rip must change, found with the event walk that the check before
+// playing uses: the rip walks the tracks with a leaner loop of its own.
+std::vector<std::size_t> WalkedNoteOnStatuses(std::span<const std::uint8_t> file) {
+    std::vector<std::size_t> found;
+    for (auto chunk = smf::ReadChunk(file, 0); chunk;
+         chunk = smf::ReadChunk(file, chunk->dataEnd)) {
+        if (chunk->type != "MTrk") {
+            continue;
+        }
+        smf::CTrackReader reader(file, *chunk);
+        while (const auto event = reader.Next()) {
+            if (!event->runningStatus && event->status == 0x98) {
+                found.push_back(event->bodyOffset);
+            }
+        }
+    }
+    return found;
+}
+
 }  // namespace
 
 class TestChannelRip : public QObject {
@@ -42,6 +63,8 @@ class TestChannelRip : public QObject {
     void RefusesWhatIsNotMidi();
     void RealFilesChangeOnlyStatusBytes_data();
     void RealFilesChangeOnlyStatusBytes();
+    void RipAgreesWithTheEventWalkOnDamagedFiles_data();
+    void RipAgreesWithTheEventWalkOnDamagedFiles();
 };
 
 void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
@@ -211,6 +234,56 @@ void TestChannelRip::RealFilesChangeOnlyStatusBytes() {
     const QByteArray once = bytes;
     QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
     QCOMPARE(bytes, once);
+}
+
+void TestChannelRip::RipAgreesWithTheEventWalkOnDamagedFiles_data() {
+    QTest::addColumn<QByteArray>("file");
+    // Running status across meta and sysex events, every kind of event, two tracks.
+    QTest::newRow("built here") << Smf(
+        {Bytes({0x00, 0x98, 0x24, 0x64, 0x10, 0x24, 0x00, 0x00, 0xFF, 0x01, 0x02,
+                0x41, 0x42, 0x00, 0x26, 0x64, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00,
+                0x28, 0x40, 0x00, 0xC9, 0x05, 0x00, 0xD8, 0x30, 0x00, 0xE8, 0x00,
+                0x40, 0x81, 0x00, 0x98, 0x2A, 0x64, 0x00, 0xF7, 0x01, 0x7F}) +
+             Tempo(0, 400000) + EndOfTrack(),
+         Bytes({0x00, 0xB8, 0x07, 0x64, 0x00, 0x98, 0x30, 0x50, 0x8F, 0xFF, 0xFF, 0x7F, 0x88, 0x30,
+                0x00}) +
+             EndOfTrack()});
+    for (const QString& path : SharedMidiFiles()) {
+        QFile in(path);
+        if (in.open(QIODevice::ReadOnly)) {
+            const QByteArray bytes = in.readAll();
+            if (StartsWithMidiHeader(Span(bytes))) {
+                QTest::newRow(qPrintable(QFileInfo(path).fileName())) << bytes;
+            }
+        }
+    }
+}
+
+// Damaged copies (bytes changed to the values that steer a walk, cut short)
+// must stop the rip exactly where they stop the event walk.
+void TestChannelRip::RipAgreesWithTheEventWalkOnDamagedFiles() {
+    QFETCH(QByteArray, file);
+    std::mt19937 random(20261216);
+    constexpr int kSteering[] = {0x00, 0x01, 0x2F, 0x7F, 0x80, 0x81, 0x88, 0x98,
+                                 0xC8, 0xD8, 0xE8, 0xF0, 0xF1, 0xF7, 0xFE, 0xFF};
+    for (int copy = 0; copy < 400; ++copy) {
+        QByteArray damaged = file;
+        const int changes = 1 + int(random() % 3);
+        for (int change = 0; change < changes; ++change) {
+            // The MThd mark stays: without it the rip refuses the file.
+            const auto at = 4 + int(random() % std::uint32_t(damaged.size() - 4));
+            damaged[at] = char(random() % 2 ? kSteering[random() % std::size(kSteering)]
+                                            : int(random() % 256));
+        }
+        if (copy % 4 == 0) {
+            damaged.truncate(4 + int(random() % std::uint32_t(damaged.size() - 4)));
+        }
+        const std::vector<std::size_t> expected = WalkedNoteOnStatuses(Span(damaged));
+        QByteArray ripped = damaged;
+        const std::vector<std::size_t> changed = RipChannel9(MutableSpan(ripped));
+        QVERIFY2(changed == expected, qPrintable(QStringLiteral("damaged copy %1").arg(copy)));
+        QCOMPARE(ripped, Ripped(damaged, ToList(expected)));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestChannelRip)

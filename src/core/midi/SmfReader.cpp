@@ -163,4 +163,81 @@ bool CTrackReader::ReadBody(CEvent& event, std::size_t& pos) {
     return true;
 }
 
+namespace {
+
+// Skips a variable-length number as ReadNumber reads it; false where the walk
+// stops (cut off, or more than 4 bytes).
+inline bool SkipNumber(const std::uint8_t* bytes, std::size_t& pos, std::size_t limit,
+                       std::uint32_t& value) {
+    value = 0;
+    for (int i = 0; i < kMaxNumberBytes; ++i) {
+        if (pos >= limit) {
+            return false;
+        }
+        const std::uint8_t byte = bytes[pos++];
+        value = (value << 7) | (byte & 0x7F);
+        if ((byte & 0x80) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+// Keep in step with CTrackReader::Next and ReadBody: the same events, the same
+// stops, with no event built. The tests check the two against each other.
+void FindWrittenStatus(std::span<const std::uint8_t> bytes, const CChunk& track,
+                       std::uint8_t status, std::vector<std::size_t>& offsets) {
+    const std::uint8_t* const data = bytes.data();
+    const std::size_t limit = track.dataEnd;
+    std::size_t pos = track.dataBegin;
+    std::uint8_t runningStatus = 0;
+    std::uint32_t number = 0;
+    while (pos < limit) {
+        if (!SkipNumber(data, pos, limit, number) || pos >= limit) {
+            return;  // delta-time cut off or too long, or no body
+        }
+        const std::uint8_t first = data[pos];
+        if (first < 0x80) {
+            if (runningStatus == 0) {
+                return;  // a data byte with no status
+            }
+            const std::size_t length = ChannelDataLength(runningStatus);
+            if (limit - pos < length) {
+                return;
+            }
+            pos += length;
+        } else if (first < 0xF0) {
+            const std::size_t length = ChannelDataLength(first);
+            if (limit - pos - 1 < length) {
+                return;
+            }
+            if (first == status) {
+                offsets.push_back(pos);
+            }
+            runningStatus = first;
+            pos += 1 + length;
+        } else if (first == kMetaStatus || first == kSysExStatus || first == kEscapeStatus) {
+            ++pos;
+            std::uint8_t metaType = 0;
+            if (first == kMetaStatus) {
+                if (pos >= limit) {
+                    return;
+                }
+                metaType = data[pos++];
+            }
+            if (!SkipNumber(data, pos, limit, number) || limit - pos < number) {
+                return;
+            }
+            pos += number;
+            if (first == kMetaStatus && metaType == kEndOfTrackType) {
+                return;
+            }
+        } else {
+            return;  // a system message
+        }
+    }
+}
+
 }  // namespace vorlane::smf

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 // The one walk through a Standard MIDI File's chunks and track events, shared by
 // the channel-9 rip and the check before playing so both read a file alike.
@@ -93,5 +94,12 @@ class CTrackReader {
     ETrackEnd m_end = ETrackEnd::EndOfChunk;
     std::size_t m_endOffset = 0;
 };
+
+// The walk of CTrackReader cut down to one question, for speed: appends to
+// `offsets` the offset of every status byte equal to `status` that is written
+// out (not running status) in a whole event of the track, in order, and stops
+// where CTrackReader stops. `status` must be a channel status (below 0xF0).
+void FindWrittenStatus(std::span<const std::uint8_t> bytes, const CChunk& track,
+                       std::uint8_t status, std::vector<std::size_t>& offsets);
 
 }  // namespace vorlane::smf
