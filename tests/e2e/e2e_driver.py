@@ -366,18 +366,66 @@ class Program:
         self.desktop.xdotool("windowfocus", "--sync", window, "key", "Return")
         wait_for(f"the '{caption}' box to close", lambda: not self.desktop.windows_named(caption))
 
-    def choose_file(self, path):
+    def _file_dialog(self):
+        """(name field, folder shown) of the file dialog, once it is showing
+        and its name field has the focus; None before."""
+        import pyatspi
+
+        for window in self._windows():
+            if window.name != "Open":
+                continue
+            field = folder = None
+            for node in self._descendants(window):
+                role = node.getRoleName()
+                if role == "combo box" and folder is None:
+                    folder = node.name  # "Look in:", the first combo box
+                elif (role == "text" and node.name == "File name:"
+                      and node.getState().contains(pyatspi.STATE_FOCUSED)):
+                    field = node
+            if field is not None and folder:
+                return field, folder
+        return None
+
+    def choose_file(self, path, attempts=3):
         """Alt+L, then the path typed into the file dialog's name field + Enter."""
         self.press("alt+l")
         chooser = wait_for("the file dialog", lambda: self.desktop.windows_named("Open"))[0]
-        # The file-name field has the focus when the dialog opens.
-        self.desktop.xdotool("windowfocus", "--sync", chooser, "type", "--delay", "5", path)
-        self.desktop.xdotool("key", "Return")
+        # Keys typed before the dialog has given its field the focus would be
+        # lost, so the field is waited for. What it holds is read back before
+        # Enter: now and then, while the path is typed, the dialog's
+        # completion moves it to the path's folder and leaves only the bare
+        # name in the field, which chooses the same file; rarely it is left
+        # with a part of it, and then the path is typed again.
+        wait_for("the focused file-name field", self._file_dialog)
+
+        def chosen():
+            field, folder = self._file_dialog() or (None, "")
+            if field is None:
+                return None
+            text = field.queryText()
+            typed = text.getText(0, text.characterCount)
+            return typed if path in (typed, os.path.join(folder, typed)) else None
+
+        for attempt in range(1, attempts + 1):
+            self.desktop.xdotool("windowfocus", "--sync", chooser, "key", "ctrl+a", "BackSpace",
+                                 "type", "--delay", "5", path)
+            try:
+                wait_for("the typed path", chosen, timeout=3)
+                break
+            except Failure:
+                field, folder = self._file_dialog() or (None, "?")
+                text = field.queryText().getText(0, -1) if field is not None else "?"
+                note = f"the file dialog shows '{folder}' and '{text}' after typing '{path}'"
+                if attempt == attempts:
+                    raise Failure(note) from None
+                print(f"     (typing again: {note})", flush=True)
+        self.desktop.xdotool("windowfocus", "--sync", chooser, "key", "Return")
         wait_for("the file dialog to close", lambda: not self.desktop.windows_named("Open"))
 
     def cancel_file_dialog(self):
         self.press("alt+l")
         chooser = wait_for("the file dialog", lambda: self.desktop.windows_named("Open"))[0]
+        wait_for("the focused file-name field", self._file_dialog)
         self.desktop.xdotool("windowfocus", "--sync", chooser, "key", "Escape")
         wait_for("the file dialog to close", lambda: not self.desktop.windows_named("Open"))
 
