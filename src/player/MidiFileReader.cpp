@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -53,13 +54,23 @@ class CFileDescriptor {
     int m_descriptor;
 };
 
-// Reads up to the end, however long the file has become since stat().
+// Reads up to the end, however long the file has become since stat(): straight
+// into the result, sized for the file as it is now, one byte more to meet the
+// end without growing.
 std::vector<std::uint8_t> ReadToEnd(const CFileDescriptor& descriptor,
                                     const std::filesystem::path& file) {
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
+    struct stat info {};
+    std::size_t expected = 0;
+    if (::fstat(descriptor.Get(), &info) == 0 && info.st_size > 0) {
+        expected = std::min(static_cast<std::size_t>(info.st_size), kLargestFile);
+    }
+    std::vector<std::uint8_t> bytes(expected + 1);
+    std::size_t used = 0;
     for (;;) {
-        const ssize_t count = ::read(descriptor.Get(), chunk, sizeof chunk);
+        if (used == bytes.size()) {
+            bytes.resize(used + 65536);
+        }
+        const ssize_t count = ::read(descriptor.Get(), bytes.data() + used, bytes.size() - used);
         if (count < 0 && errno == EINTR) {
             continue;
         }
@@ -67,14 +78,15 @@ std::vector<std::uint8_t> ReadToEnd(const CFileDescriptor& descriptor,
             ThrowSystemError("read", file, errno);
         }
         if (count == 0) {
+            bytes.resize(used);
             return bytes;
         }
-        if (bytes.size() + static_cast<std::size_t>(count) > kLargestFile) {
+        used += static_cast<std::size_t>(count);
+        if (used > kLargestFile) {
             throw CPlayerError(Quoted(file) + " is larger than " +
                                std::to_string(kLargestFile / (1024 * 1024)) +
                                " MB: too large to be a MIDI file.");
         }
-        bytes.insert(bytes.end(), chunk, chunk + count);
     }
 }
 

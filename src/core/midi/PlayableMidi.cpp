@@ -128,6 +128,7 @@ std::int32_t ClampedMs(double ms) {
 CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes) {
     const CHeader header = ReadHeader(fileBytes);
     CPlayableMidi result;
+    result.bytes.reserve(fileBytes.size());
     result.tempoMap = CTempoMap(header.division);
     AppendHeader(result.bytes, header);
     // Chunks after the announced tracks are never read by FluidSynth: left out.

@@ -118,6 +118,8 @@ void WriteNumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
 CPlayableTrack PreparePlayableTrack(std::span<const std::uint8_t> file, const smf::CChunk& chunk,
                                     int number, CTempoMap& tempoMap) {
     CPlayableTrack track;
+    // Mends add a byte here and there: the chunk's size is nearly always enough.
+    track.events.reserve(chunk.dataEnd - chunk.dataBegin);
     smf::CTrackReader reader(file, chunk);
     std::uint64_t carried = 0;       // delta-time of dropped events
     std::uint8_t writtenStatus = 0;  // FluidSynth's running status: the last status byte written
