@@ -54,27 +54,28 @@ def _children_of(pid):
 
 
 def stop_process(process, timeout=5.0):
-    """Ends one process we started (and its own children, each by id)."""
+    """Ends one process we started, and its own children, each by its id."""
     if process is None or process.poll() is not None:
         return
-    # The AT-SPI launcher runs the accessibility bus as its child.
+    # The AT-SPI launcher runs the accessibility bus as its child. Children
+    # go first, so that their parent is still there to collect them.
     descendants = []
     pending = [process.pid]
     while pending:
         for child in _children_of(pending.pop()):
             descendants.append(child)
             pending.append(child)
+    for pid in reversed(descendants):
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
     process.terminate()
     try:
         process.wait(timeout)
     except subprocess.TimeoutExpired:
         process.kill()
         process.wait()
-    for pid in reversed(descendants):
-        try:
-            os.kill(pid, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
 
 
 class Desktop:
@@ -251,8 +252,9 @@ class Program:
         env = dict(desktop.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.log_path = log_path
         with open(log_path, "wb") as log:
-            self.process = subprocess.Popen([binary], env=env, stdout=log, stderr=log,
-                                            stdin=subprocess.DEVNULL)
+            # Started in its private home, where the file dialog first looks.
+            self.process = subprocess.Popen([binary], env=env, cwd=desktop.home, stdout=log,
+                                            stderr=log, stdin=subprocess.DEVNULL)
         self.window = wait_for(f"the {self.TITLE} dialog",
                                lambda: self._alive() and desktop.windows_named(self.TITLE))[0]
         self.app = wait_for("the program in the accessibility tree", self._find_application)

@@ -189,7 +189,6 @@ def first_difference(a, b):
 
 START_BUTTONS = {"Load File": True, "Play": False, "Stop": True, "Rip Melody": False,
                  "Save File": False, "Close": True}
-LOADED_BUTTONS = dict(START_BUTTONS, Play=True, **{"Rip Melody": True})
 
 
 def expect_buttons(program, step, **changes):
@@ -221,7 +220,7 @@ def expect_box(program, step, caption, text=None, contains=()):
     return actual_text
 
 
-def load(program, folder, name, step="load"):
+def load(program, folder, name):
     program.choose_file(folder / name)
     wait_for(f"{name} in the file-name label", lambda: program.file_name() == name, timeout=5)
 
@@ -429,7 +428,7 @@ def main(argv):
     if len(argv) < 3:
         print(__doc__)
         return 2
-    binary, output_dir, chosen = argv[1], argv[2], argv[3:]
+    binary, output_dir, chosen = os.path.abspath(argv[1]), argv[2], argv[3:]
     if not os.access(binary, os.X_OK):
         print(f"FAILED: no program at {binary}")
         return 1
