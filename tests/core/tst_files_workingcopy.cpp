@@ -111,10 +111,12 @@ void TestWorkingCopy::NeverWritesThroughASymbolicLink() {
 
     QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()), ECopyResult::CannotCreateTarget);
     QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::CannotOpen);
-    QVERIFY_THROWS_EXCEPTION(CFileError, RenameNoReplace(WorkingCopy(), chosen));
+    // Nor is the link saved as if it were the ripped result.
+    QVERIFY_THROWS_EXCEPTION(CFileError, RenameNoReplace(WorkingCopy(), Folder() / "song_01.mid"));
 
     QCOMPARE(ReadBytes(victim), QByteArray("keep me"));
     QVERIFY(fs::is_symlink(WorkingCopy()));
+    QVERIFY(!fs::exists(fs::symlink_status(Folder() / "song_01.mid")));
 }
 
 void TestWorkingCopy::ReportsWhatCannotBeOpened() {

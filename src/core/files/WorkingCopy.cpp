@@ -202,6 +202,21 @@ std::string ResultName(std::string_view chosenName) {
 }
 
 void RenameNoReplace(const fs::path& from, const fs::path& to) {
+    SFileStatus status;
+    bool exists = true;
+    if (!platform::StatNoFollow(from, status, exists)) {
+        if (!exists) {
+            throw CFileError("Cannot save: the working copy " + Quoted(from.filename()) +
+                             " is missing from " + FolderOf(from) + " (was it saved already?).");
+        }
+        // Only a working copy of ours is saved: a symbolic link or a special
+        // file under its name would otherwise be presented as the ripped result.
+        if (!status.isRegular) {
+            throw CFileError("Cannot save: " + Quoted(from.filename()) + " in " + FolderOf(from) +
+                             " is a symbolic link or a special file, not a working copy; "
+                             "nothing was renamed.");
+        }
+    }
     const std::error_code error = platform::RenameNoReplace(from, to);
     if (!error) {
         return;
@@ -210,13 +225,6 @@ void RenameNoReplace(const fs::path& from, const fs::path& to) {
         throw CFileError("Cannot save as " + Quoted(to.filename()) +
                          ": a file of that name already exists in " + FolderOf(to) +
                          "; it has been left as it is.");
-    }
-    SFileStatus status;
-    bool exists = true;
-    if (error == std::errc::no_such_file_or_directory &&
-        !platform::StatNoFollow(from, status, exists) && !exists) {
-        throw CFileError("Cannot save: the working copy " + Quoted(from.filename()) +
-                         " is missing from " + FolderOf(from) + " (was it saved already?)");
     }
     Fail("Cannot save the working copy " + Quoted(from.filename()) + " as " +
              Quoted(to.filename()) + " in " + FolderOf(to),

@@ -50,9 +50,10 @@ ERipResult RipWorkingCopy(const std::filesystem::path& workingCopy);
 // chosen file's bare name, or at its end when it has none.
 std::string ResultName(std::string_view chosenName);
 
-// Moves `from` to `to` in the same folder without ever replacing a file at
-// `to`. Throws CFileError naming the file when `to` exists or `from` is
-// missing, or for any other reason the system gives.
+// Moves the working copy `from` to `to` in the same folder without ever
+// replacing a file at `to`. Throws CFileError naming the file when `to`
+// exists, when `from` is missing or is no regular file (a symbolic link is
+// never moved), or for any other reason the system gives.
 void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace vorlane
