@@ -8,7 +8,8 @@ Cmci::Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent)
     // The player calls this from its own threads; the queued call brings the
     // event to the GUI thread, and drops it if this wrapper is gone by then.
     m_player->SetEventPoster([this](int eventId) {
-        QMetaObject::invokeMethod(
+        // The queued call owns the functor until it runs or is dropped.
+        QMetaObject::invokeMethod(  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
             this, [this, eventId] { emit ControlEvent(eventId); }, Qt::QueuedConnection);
     });
 }

@@ -16,7 +16,7 @@ namespace vorlane {
 namespace {
 
 // Far beyond any real MIDI file: a larger file is surely something else.
-constexpr std::size_t kLargestFile = 64 * 1024 * 1024;
+constexpr std::size_t kLargestFile = std::size_t{64} * 1024 * 1024;
 
 std::string Quoted(const std::filesystem::path& file) {
     return "\"" + file.string() + "\"";
@@ -84,7 +84,7 @@ std::vector<std::uint8_t> ReadToEnd(const CFileDescriptor& descriptor,
         used += static_cast<std::size_t>(count);
         if (used > kLargestFile) {
             throw CPlayerError(Quoted(file) + " is larger than " +
-                               std::to_string(kLargestFile / (1024 * 1024)) +
+                               std::to_string(kLargestFile / (std::size_t{1024} * 1024)) +
                                " MB: too large to be a MIDI file.");
         }
     }

@@ -1,5 +1,8 @@
 #include "SynthEngine.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <string>
 
 #include "FluidMessageLog.h"
@@ -9,6 +12,8 @@
 namespace vorlane {
 
 namespace {
+
+constexpr int kLoadNiceness = 10;
 
 CSettingsPtr MakeSettings(int polyphony) {
     const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
@@ -39,7 +44,8 @@ std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested) {
     throw CPlayerError(NoSoundFontMessage(search));
 }
 
-[[noreturn]] void ThrowLoadError(const std::filesystem::path& soundFont, std::string reason) {
+[[noreturn]] void ThrowLoadError(const std::filesystem::path& soundFont,
+                                 const std::string& reason) {
     throw CPlayerError("The SoundFont \"" + soundFont.string() +
                        "\" could not be loaded: " + reason);
 }
@@ -84,7 +90,11 @@ fluid_synth_t* CSynthEngine::Synth() const {
     return m_synth.get();
 }
 
-void CSynthEngine::Load(std::filesystem::path soundFont) {
+void CSynthEngine::Load(const std::filesystem::path& soundFont) {
+    // Below the window in priority (Linux gives each thread its own nice
+    // value): where cores are few or busy, the dialog shows first and the
+    // SoundFont follows.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLoadNiceness);
     const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
     CSynthPtr synth(new_fluid_synth(m_settings.get()));
     if (!synth) {

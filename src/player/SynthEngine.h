@@ -29,7 +29,7 @@ class CSynthEngine {
     fluid_synth_t* Synth() const;
 
   private:
-    void Load(std::filesystem::path soundFont);
+    void Load(const std::filesystem::path& soundFont);
 
     CSettingsPtr m_settings;
     CSynthPtr m_synth;  // set by the loading thread before m_loaded is ready

@@ -53,7 +53,7 @@ inline std::span<const float> Tail(const std::vector<float>& samples, double ms,
 
 inline std::filesystem::path WritePiece(const QTemporaryDir& folder, const std::string& name,
                                         const std::vector<std::uint8_t>& bytes) {
-    const std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / name;
+    std::filesystem::path file = std::filesystem::path(folder.path().toStdString()) / name;
     CMidiBuilder::WriteFile(file, bytes);
     return file;
 }

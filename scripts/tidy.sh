@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Runs clang-tidy with the project's checks (.clang-tidy) over every source file
+# of the program, its tests and its benchmarks, using the debug build's
+# compile_commands.json. Fails on any finding.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ -f build/debug/compile_commands.json ] || { cmake --preset debug && cmake --build --preset debug; }
+# The generated moc and ui headers must exist before clang-tidy reads the sources.
+cmake --build --preset debug >/dev/null
+mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp')
+# GCC-only warning flags in the compile commands are no concern of clang's.
+printf '%s\n' "${sources[@]}" |
+  xargs -P "$(nproc)" -n 4 clang-tidy -p build/debug --quiet \
+    --extra-arg=-Wno-unknown-warning-option
