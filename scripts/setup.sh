@@ -12,11 +12,14 @@ packages=(
   xvfb xauth xdotool imagemagick x11-utils
   # hearing the program in the end-to-end test, with no sound card
   pulseaudio pulseaudio-utils sox
-  python3-pyatspi at-spi2-core dbus # reading the dialog through AT-SPI in the end-to-end walk
+  # reading the dialog through AT-SPI in the end-to-end walk
+  python3-pyatspi at-spi2-core dbus
   # fuzzing the MIDI walk with libFuzzer (clang's runtime libraries)
   clang libclang-rt-dev
   # the packaging test: make the .deb with CPack, validate its desktop entry and metainfo
   dpkg-dev desktop-file-utils appstream binutils
+  # static checks in CI
+  clang-tidy
 )
 
 missing=()

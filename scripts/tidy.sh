@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
 # Runs clang-tidy with the project's checks (.clang-tidy) over every source file
-# of the program, its tests and its benchmarks, using the debug build's
-# compile_commands.json. Fails on any finding.
+# of the program and its tests, using the debug build's compile_commands.json.
+# Fails on any finding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [ -f build/debug/compile_commands.json ] || { cmake --preset debug && cmake --build --preset debug; }
 # The generated moc and ui headers must exist before clang-tidy reads the sources.
 cmake --build --preset debug >/dev/null
-mapfile -t sources < <(git ls-files 'src/*.cpp' 'tests/*.cpp' 'bench/*.cpp')
+# Every source file of ours that the debug build compiles (not the generated ones).
+mapfile -t sources < <(python3 -c '
+import json, os, sys
+root = os.getcwd()
+for entry in json.load(open("build/debug/compile_commands.json")):
+    path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
+    if not path.startswith(("build", "..")):
+        print(path)' | sort -u)
 # GCC-only warning flags in the compile commands are no concern of clang's.
 printf '%s\n' "${sources[@]}" |
   xargs -P "$(nproc)" -n 4 clang-tidy -p build/debug --quiet \

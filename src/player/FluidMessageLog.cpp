@@ -57,7 +57,9 @@ __attribute__((format(printf, 5, 6))) void OnAlsaError(const char*, int, const c
     std::array<char, 512> text{};
     va_list arguments;
     va_start(arguments, format);
-    std::vsnprintf(text.data(), text.size(), format, arguments);
+    // The analyzer of clang 14 does not see va_start on this target's va_list.
+    std::vsnprintf(text.data(), text.size(), format,
+                   arguments);  // NOLINT(clang-analyzer-valist.Uninitialized)
     va_end(arguments);
     std::string message = "ALSA: ";
     message += text.data();
