@@ -58,8 +58,8 @@ __attribute__((format(printf, 5, 6))) void OnAlsaError(const char*, int, const c
     va_list arguments;
     va_start(arguments, format);
     // The analyzer of clang 14 does not see va_start on this target's va_list.
-    std::vsnprintf(text.data(), text.size(), format,
-                   arguments);  // NOLINT(clang-analyzer-valist.Uninitialized)
+    // NOLINTNEXTLINE(clang-analyzer-valist.Uninitialized)
+    std::vsnprintf(text.data(), text.size(), format, arguments);
     va_end(arguments);
     std::string message = "ALSA: ";
     message += text.data();
