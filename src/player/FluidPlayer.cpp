@@ -55,23 +55,17 @@ void CFluidPlayer::SetNotify(bool raiseEvents) {
     m_notify = raiseEvents;
 }
 
-void CFluidPlayer::SetWait(bool commandsComplete) {
-    std::lock_guard lock(m_stateMutex);
-    m_wait = commandsComplete;
-}
+// Every command completes before it returns, whatever is asked.
+void CFluidPlayer::SetWait(bool /*commandsComplete*/) {}
 
-void CFluidPlayer::SetShareable(bool shareable) {
-    std::lock_guard lock(m_stateMutex);
-    m_shareable = shareable;
-}
+// Nothing here holds a device that another program could want.
+void CFluidPlayer::SetShareable(bool /*shareable*/) {}
 
 void CFluidPlayer::SetDeviceType(const std::string& type) {
     if (!type.empty() && type != "Sequencer") {
         throw CPlayerError("This player plays MIDI files only; the device type \"" + type +
                            "\" is not supported (use \"\" or \"Sequencer\").");
     }
-    std::lock_guard lock(m_stateMutex);
-    m_deviceType = type;
 }
 
 void CFluidPlayer::SetFileName(const std::string& name) {

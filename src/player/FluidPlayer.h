@@ -39,8 +39,8 @@ struct CFluidPlayerOptions {
 // construction; only Play and RenderOffline wait for them. Open reads and
 // checks the file (no SoundFont needed); the audio output starts at the first
 // Play. The device type is "" (decided by the file) or "Sequencer"; anything
-// else is refused. Notify, wait and shareable are stored and change nothing:
-// every command completes before it returns, and nothing here locks a device.
+// else is refused. Wait and shareable are accepted and change nothing: every
+// command completes before it returns, and nothing here locks a device.
 //
 // Events (from the player's own thread, only while notify is on):
 // kEventPlaybackEnded when playback reaches the piece's last event by itself
@@ -107,9 +107,6 @@ class CFluidPlayer final : public CMediaPlayer {
     std::uint64_t m_resumeTick = 0;        // where Play starts when not playing
     bool m_playing = false;
     std::chrono::steady_clock::time_point m_playStarted;
-    std::string m_deviceType;
-    bool m_wait = true;
-    bool m_shareable = false;
 
     std::atomic<bool> m_notify{false};
     std::mutex m_posterMutex;
