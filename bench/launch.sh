@@ -29,19 +29,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A private X server on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -s "$work/display" ] || { echo "launch.sh: Xvfb did not start: $(tail -n 3 "$work/xvfb.log")" >&2; exit 1; }
+source "$root/bench/xvfb.sh"
+start_xvfb "$work"
 
 # Both programs alike: on X, with a home of their own and no session bus to
 # wait for. The bare dialog goes last: it is the reference of the ratios.
 echo "launch to window mapped, $runs runs each, alternately:"
-env DISPLAY=":$(head -n 1 "$work/display")" QT_QPA_PLATFORM=xcb HOME="$work/home" \
+env QT_QPA_PLATFORM=xcb HOME="$work/home" \
   XDG_RUNTIME_DIR="$work/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/no-bus" \
   "$timer" "$runs" "$vorlane" "$bare"
