@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "WorkingCopy.h"
+#include "core/files/WorkingCopy.h"
 
 namespace fs = std::filesystem;
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "FluidPlayer.h"
+#include "player/FluidPlayer.h"
 
 namespace {
 

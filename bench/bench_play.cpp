@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "FluidPlayer.h"
+#include "player/FluidPlayer.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "BenchTiming.h"
-#include "ChannelRip.h"
+#include "core/midi/ChannelRip.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ChannelRip.h"
-#include "MidiFileError.h"
-#include "PlayableMidi.h"
-#include "SmfReader.h"
-#include "TempoMap.h"
+#include "core/midi/ChannelRip.h"
+#include "core/midi/MidiFileError.h"
+#include "core/midi/PlayableMidi.h"
+#include "core/midi/SmfReader.h"
+#include "core/midi/TempoMap.h"
 
 namespace vorlane::fuzz {
 

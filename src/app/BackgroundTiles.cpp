@@ -1,4 +1,4 @@
-#include "BackgroundTiles.h"
+#include "app/BackgroundTiles.h"
 
 #include <QPainter>
 #include <QPixmap>

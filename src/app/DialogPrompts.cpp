@@ -1,4 +1,4 @@
-#include "DialogPrompts.h"
+#include "app/DialogPrompts.h"
 
 #include <QFileDialog>
 #include <QStringList>

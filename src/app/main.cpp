@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "vorlane.h"
+#include "app/vorlane.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -1,4 +1,4 @@
-#include "mediactl.h"
+#include "app/mediactl.h"
 
 #include <QFile>
 #include <QMetaObject>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "MediaPlayer.h"
+#include "player/MediaPlayer.h"
 
 // The dialog's thin wrapper around the hidden MIDI player: one call per
 // operation, and the player's events delivered on the GUI thread as queued

@@ -1,11 +1,11 @@
-#include "vorlane.h"
+#include "app/vorlane.h"
 
 #include <QTextStream>
 #include <exception>
 #include <memory>
 
-#include "FluidPlayer.h"
-#include "vorlaneDlg.h"
+#include "app/vorlaneDlg.h"
+#include "player/FluidPlayer.h"
 
 CVorlaneApp theApp;
 

@@ -1,4 +1,4 @@
-#include "vorlaneDlg.h"
+#include "app/vorlaneDlg.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -14,10 +14,10 @@
 #include <QVariant>
 #include <exception>
 
-#include "BackgroundTiles.h"
-#include "DialogUnits.h"
-#include "WorkingCopy.h"
-#include "resource.h"
+#include "app/BackgroundTiles.h"
+#include "app/DialogUnits.h"
+#include "app/resource.h"
+#include "core/files/WorkingCopy.h"
 #include "ui_vorlaneDlg.h"
 
 namespace {

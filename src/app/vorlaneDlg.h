@@ -12,9 +12,9 @@
 #include <span>
 #include <variant>
 
-#include "DialogPrompts.h"
-#include "MediaPlayer.h"
-#include "mediactl.h"
+#include "app/DialogPrompts.h"
+#include "app/mediactl.h"
+#include "player/MediaPlayer.h"
 
 class QAbstractButton;
 class QLabel;

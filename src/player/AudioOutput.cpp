@@ -1,6 +1,6 @@
-#include "AudioOutput.h"
+#include "player/AudioOutput.h"
 
-#include "DesktopAudio.h"
+#include "player/DesktopAudio.h"
 
 namespace vorlane {
 

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "DiscardAudio.h"
-#include "FluidHandles.h"
+#include "player/DiscardAudio.h"
+#include "player/FluidHandles.h"
 
 namespace vorlane {
 

@@ -1,10 +1,10 @@
-#include "DesktopAudio.h"
+#include "player/DesktopAudio.h"
 
 #include <array>
 #include <string>
 
-#include "FluidMessageLog.h"
-#include "MediaPlayer.h"
+#include "player/FluidMessageLog.h"
+#include "player/MediaPlayer.h"
 
 namespace vorlane {
 

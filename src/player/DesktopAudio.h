@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FluidHandles.h"
+#include "player/FluidHandles.h"
 
 namespace vorlane {
 

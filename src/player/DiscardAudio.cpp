@@ -1,4 +1,4 @@
-#include "DiscardAudio.h"
+#include "player/DiscardAudio.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "EffectsDrain.h"
+#include "player/EffectsDrain.h"
 
 #include <algorithm>
 #include <array>

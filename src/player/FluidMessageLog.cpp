@@ -1,4 +1,4 @@
-#include "FluidMessageLog.h"
+#include "player/FluidMessageLog.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>

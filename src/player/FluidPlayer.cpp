@@ -1,11 +1,11 @@
-#include "FluidPlayer.h"
+#include "player/FluidPlayer.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "MidiFileError.h"
-#include "MidiFileReader.h"
+#include "core/midi/MidiFileError.h"
+#include "player/MidiFileReader.h"
 
 namespace vorlane {
 

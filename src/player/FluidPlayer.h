@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "AudioOutput.h"
-#include "FluidMessageLog.h"
-#include "MediaPlayer.h"
-#include "PlayableMidi.h"
-#include "PlaybackCore.h"
-#include "PlayerWatcher.h"
-#include "SynthEngine.h"
+#include "core/midi/PlayableMidi.h"
+#include "player/AudioOutput.h"
+#include "player/FluidMessageLog.h"
+#include "player/MediaPlayer.h"
+#include "player/PlaybackCore.h"
+#include "player/PlayerWatcher.h"
+#include "player/SynthEngine.h"
 
 namespace vorlane {
 

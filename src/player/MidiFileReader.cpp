@@ -1,4 +1,4 @@
-#include "MidiFileReader.h"
+#include "player/MidiFileReader.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "MediaPlayer.h"
+#include "player/MediaPlayer.h"
 
 namespace vorlane {
 

@@ -1,12 +1,12 @@
-#include "PlaybackCore.h"
+#include "player/PlaybackCore.h"
 
 #include <algorithm>
 #include <climits>
 #include <string>
 
-#include "EffectsDrain.h"
-#include "FluidMessageLog.h"
-#include "MediaPlayer.h"
+#include "player/EffectsDrain.h"
+#include "player/FluidMessageLog.h"
+#include "player/MediaPlayer.h"
 
 namespace vorlane {
 

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <span>
 
-#include "FluidHandles.h"
+#include "player/FluidHandles.h"
 
 namespace vorlane {
 

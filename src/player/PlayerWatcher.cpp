@@ -1,4 +1,4 @@
-#include "PlayerWatcher.h"
+#include "player/PlayerWatcher.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "SoundFontLocator.h"
+#include "player/SoundFontLocator.h"
 
 #include <algorithm>
 #include <cctype>

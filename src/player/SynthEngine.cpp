@@ -1,13 +1,13 @@
-#include "SynthEngine.h"
+#include "player/SynthEngine.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "FluidMessageLog.h"
-#include "MediaPlayer.h"
-#include "SoundFontLocator.h"
+#include "player/FluidMessageLog.h"
+#include "player/MediaPlayer.h"
+#include "player/SoundFontLocator.h"
 
 namespace vorlane {
 

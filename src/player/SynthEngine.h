@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <future>
 
-#include "FluidHandles.h"
+#include "player/FluidHandles.h"
 
 namespace vorlane {
 

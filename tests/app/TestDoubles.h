@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "DialogPrompts.h"
-#include "MediaPlayer.h"
+#include "app/DialogPrompts.h"
+#include "player/MediaPlayer.h"
 
 // Stands in for the MIDI player: records every call in a log that the test
 // keeps, answers with the length and position the test sets, and fails the

@@ -8,11 +8,11 @@
 #include <QTest>
 #include <memory>
 
-#include "BackgroundTiles.h"
-#include "DialogUnits.h"
 #include "TestDoubles.h"
-#include "resource.h"
-#include "vorlaneDlg.h"
+#include "app/BackgroundTiles.h"
+#include "app/DialogUnits.h"
+#include "app/resource.h"
+#include "app/vorlaneDlg.h"
 
 namespace {
 

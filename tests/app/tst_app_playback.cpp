@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "TestDoubles.h"
-#include "resource.h"
-#include "vorlaneDlg.h"
+#include "app/resource.h"
+#include "app/vorlaneDlg.h"
 
 namespace {
 

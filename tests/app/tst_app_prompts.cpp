@@ -7,7 +7,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "DialogPrompts.h"
+#include "app/DialogPrompts.h"
 
 namespace {
 

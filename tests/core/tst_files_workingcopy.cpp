@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "WorkingCopy.h"
+#include "core/files/WorkingCopy.h"
 #include "tst_files_support.h"
 
 using namespace vorlane;

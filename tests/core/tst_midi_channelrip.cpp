@@ -5,9 +5,9 @@
 #include <map>
 #include <random>
 
-#include "ChannelRip.h"
-#include "MidiFileError.h"
-#include "SmfReader.h"
+#include "core/midi/ChannelRip.h"
+#include "core/midi/MidiFileError.h"
+#include "core/midi/SmfReader.h"
 #include "tst_midi_bytes.h"
 
 using namespace vorlane;

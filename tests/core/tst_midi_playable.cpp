@@ -5,8 +5,8 @@
 #include <QtTest>
 #include <map>
 
-#include "MidiFileError.h"
-#include "PlayableMidi.h"
+#include "core/midi/MidiFileError.h"
+#include "core/midi/PlayableMidi.h"
 #include "tst_midi_bytes.h"
 
 using namespace vorlane;

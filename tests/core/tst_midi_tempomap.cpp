@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "PlayableMidi.h"
-#include "TempoMap.h"
+#include "core/midi/PlayableMidi.h"
+#include "core/midi/TempoMap.h"
 #include "tst_midi_bytes.h"
 
 using namespace vorlane;

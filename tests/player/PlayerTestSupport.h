@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "FluidPlayer.h"
 #include "MidiBuilder.h"
-#include "SoundFontLocator.h"
+#include "player/FluidPlayer.h"
+#include "player/SoundFontLocator.h"
 
 // Tests that need sound skip, with the reason, on a machine without a SoundFont.
 #define SKIP_WITHOUT_SOUNDFONT()                                                     \

@@ -3,8 +3,8 @@
 // synthesizer really gets and sounds what the file says.
 #include <QtTest>
 
-#include "ChannelRip.h"
 #include "PlayerTestSupport.h"
+#include "core/midi/ChannelRip.h"
 
 using namespace vorlane;
 

@@ -6,9 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "ChannelRip.h"
-#include "MidiFileError.h"
 #include "PlayerTestSupport.h"
+#include "core/midi/ChannelRip.h"
+#include "core/midi/MidiFileError.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <fstream>
 
-#include "FluidMessageLog.h"
 #include "PlayerTestSupport.h"
+#include "player/FluidMessageLog.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "PlatformFile.h"
+#include "core/files/PlatformFile.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

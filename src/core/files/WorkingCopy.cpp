@@ -1,13 +1,13 @@
-#include "WorkingCopy.h"
+#include "core/files/WorkingCopy.h"
 
 #include <cstdint>
 #include <span>
 #include <system_error>
 #include <vector>
 
-#include "ChannelRip.h"
-#include "MidiFileError.h"
-#include "PlatformFile.h"
+#include "core/files/PlatformFile.h"
+#include "core/midi/ChannelRip.h"
+#include "core/midi/MidiFileError.h"
 
 namespace vorlane {
 namespace {

@@ -1,8 +1,8 @@
-#include "ChannelRip.h"
+#include "core/midi/ChannelRip.h"
 
 #include <cstring>
 
-#include "SmfReader.h"
+#include "core/midi/SmfReader.h"
 
 namespace vorlane {
 

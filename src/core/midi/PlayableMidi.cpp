@@ -1,13 +1,13 @@
-#include "PlayableMidi.h"
+#include "core/midi/PlayableMidi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 
-#include "MidiFileError.h"
-#include "PlayableTrack.h"
-#include "SmfReader.h"
+#include "core/midi/MidiFileError.h"
+#include "core/midi/PlayableTrack.h"
+#include "core/midi/SmfReader.h"
 
 namespace vorlane {
 

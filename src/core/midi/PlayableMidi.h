@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "TempoMap.h"
+#include "core/midi/TempoMap.h"
 
 namespace vorlane {
 

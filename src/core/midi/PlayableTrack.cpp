@@ -1,8 +1,8 @@
-#include "PlayableTrack.h"
+#include "core/midi/PlayableTrack.h"
 
 #include <string>
 
-#include "MidiFileError.h"
+#include "core/midi/MidiFileError.h"
 
 namespace vorlane {
 

@@ -4,8 +4,8 @@
 #include <span>
 #include <vector>
 
-#include "SmfReader.h"
-#include "TempoMap.h"
+#include "core/midi/SmfReader.h"
+#include "core/midi/TempoMap.h"
 
 namespace vorlane {
 

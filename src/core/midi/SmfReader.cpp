@@ -1,8 +1,8 @@
-#include "SmfReader.h"
+#include "core/midi/SmfReader.h"
 
 #include <algorithm>
 
-#include "MidiFileError.h"
+#include "core/midi/MidiFileError.h"
 
 namespace vorlane::smf {
 

@@ -1,4 +1,4 @@
-#include "TempoMap.h"
+#include "core/midi/TempoMap.h"
 
 #include <algorithm>
 #include <cmath>
