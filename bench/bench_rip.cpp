@@ -10,6 +10,7 @@
 
 #include "BenchTiming.h"
 #include "core/midi/ChannelRip.h"
+#include "core/midi/SmfReader.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ int main(int argc, char* argv[]) {
     for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
         std::ifstream in(entry.path(), std::ios::binary);
         Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (vorlane::StartsWithMidiHeader(bytes)) {
+        if (vorlane::smf::HasMidiHeaderMark(bytes)) {
             Report(entry.path().filename().c_str(), bytes);
         }
     }

@@ -104,12 +104,12 @@ inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
         offsets = RipChannel9(ripped);
     } catch (const CMidiFileError& error) {
         VORLANE_FUZZ_CHECK(std::strlen(error.what()) > 0);
-        VORLANE_FUZZ_CHECK(!StartsWithMidiHeader(input));
+        VORLANE_FUZZ_CHECK(!smf::HasMidiHeaderMark(input));
         VORLANE_FUZZ_CHECK(std::equal(ripped.begin(), ripped.end(), input.begin(), input.end()));
         VORLANE_FUZZ_CHECK(!PrepareOrRefuse(input));
         return;
     }
-    VORLANE_FUZZ_CHECK(StartsWithMidiHeader(input));
+    VORLANE_FUZZ_CHECK(smf::HasMidiHeaderMark(input));
     VORLANE_FUZZ_CHECK(ripped.size() == input.size());
     VORLANE_FUZZ_CHECK(std::is_sorted(offsets.begin(), offsets.end()));
     VORLANE_FUZZ_CHECK(std::adjacent_find(offsets.begin(), offsets.end()) == offsets.end());
@@ -171,7 +171,7 @@ inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
 // events that make FluidSynth refuse the file.
 inline void CheckPreparedBytes(std::span<const std::uint8_t> input, const CPlayableMidi& piece) {
     const std::span<const std::uint8_t> bytes = piece.bytes;
-    VORLANE_FUZZ_CHECK(bytes.size() >= 14 && StartsWithMidiHeader(bytes));
+    VORLANE_FUZZ_CHECK(bytes.size() >= 14 && smf::HasMidiHeaderMark(bytes));
     VORLANE_FUZZ_CHECK(smf::ReadU32(bytes, 4) == 6);
     VORLANE_FUZZ_CHECK(std::equal(bytes.begin() + 8, bytes.begin() + 14, input.begin() + 8));
     const std::uint16_t tracks = smf::ReadU16(bytes, 10);

@@ -168,7 +168,7 @@ void TestChannelRip::RefusesWhatIsNotMidi() {
     QFETCH(QString, gist);
 
     QByteArray bytes = file;
-    QVERIFY(!StartsWithMidiHeader(Span(bytes)));
+    QVERIFY(!smf::HasMidiHeaderMark(Span(bytes)));
     try {
         RipChannel9(MutableSpan(bytes));
         QFAIL("no CMidiFileError");
@@ -216,7 +216,7 @@ void TestChannelRip::RealFilesChangeOnlyStatusBytes() {
     QVERIFY2(in.open(QIODevice::ReadOnly), qPrintable(in.errorString()));
     const QByteArray original = in.readAll();
     QByteArray bytes = original;
-    if (!StartsWithMidiHeader(Span(bytes))) {
+    if (!smf::HasMidiHeaderMark(Span(bytes))) {
         QVERIFY_THROWS_EXCEPTION(CMidiFileError, RipChannel9(MutableSpan(bytes)));
         QCOMPARE(bytes, original);
         return;
@@ -252,7 +252,7 @@ void TestChannelRip::RipAgreesWithTheEventWalkOnDamagedFiles_data() {
         QFile in(path);
         if (in.open(QIODevice::ReadOnly)) {
             const QByteArray bytes = in.readAll();
-            if (StartsWithMidiHeader(Span(bytes))) {
+            if (smf::HasMidiHeaderMark(Span(bytes))) {
                 QTest::newRow(qPrintable(QFileInfo(path).fileName())) << bytes;
             }
         }

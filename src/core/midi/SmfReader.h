@@ -5,7 +5,6 @@
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
 // The one walk through a Standard MIDI File's chunks and track events, shared by
 // the channel-9 rip and the check before playing so both read a file alike.
@@ -38,6 +37,17 @@ struct CChunk {
 // The chunk whose header starts at `offset`; none when fewer than 8 bytes remain.
 // The next chunk starts at dataEnd.
 std::optional<CChunk> ReadChunk(std::span<const std::uint8_t> bytes, std::size_t offset);
+
+// Calls `visit` with each "MTrk" chunk of the file, in order, walking chunk by
+// chunk from the start; chunks of other types are passed over.
+template <typename Visit>
+void ForEachTrack(std::span<const std::uint8_t> bytes, Visit&& visit) {
+    for (auto chunk = ReadChunk(bytes, 0); chunk; chunk = ReadChunk(bytes, chunk->dataEnd)) {
+        if (chunk->type == "MTrk") {
+            visit(*chunk);
+        }
+    }
+}
 
 struct CEvent {
     std::size_t offset = 0;      // first byte of the delta-time
@@ -94,12 +104,5 @@ class CTrackReader {
     ETrackEnd m_end = ETrackEnd::EndOfChunk;
     std::size_t m_endOffset = 0;
 };
-
-// The walk of CTrackReader cut down to one question, for speed: appends to
-// `offsets` the offset of every status byte equal to `status` that is written
-// out (not running status) in a whole event of the track, in order, and stops
-// where CTrackReader stops. `status` must be a channel status (below 0xF0).
-void FindWrittenStatus(std::span<const std::uint8_t> bytes, const CChunk& track,
-                       std::uint8_t status, std::vector<std::size_t>& offsets);
 
 }  // namespace vorlane::smf
