@@ -24,20 +24,6 @@ SFileStatus ToStatus(const struct stat& st) {
     return status;
 }
 
-EOpenFailure ClassifyOpenError(int error, int flags) {
-    if (error == ENOENT) {
-        return EOpenFailure::Missing;
-    }
-    // With O_NOFOLLOW, Linux answers ELOOP for a symbolic link; the BSDs EMLINK.
-    if ((flags & O_NOFOLLOW) != 0 && (error == ELOOP || error == EMLINK)) {
-        return EOpenFailure::SymbolicLink;
-    }
-    if (error == EISDIR || error == ENXIO) {
-        return EOpenFailure::NotRegular;
-    }
-    return EOpenFailure::Other;
-}
-
 // O_NONBLOCK keeps a pipe or a device named like our file from hanging the
 // open; such files are then refused, and regular files go back to blocking.
 SOpened OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 0) {
@@ -47,27 +33,22 @@ SOpened OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 
         fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
-        const int error = errno;
-        opened.error = {error, std::generic_category()};
-        opened.failure = ClassifyOpenError(error, flags);
+        opened.error = LastError();
         return opened;
     }
     CFile file(fd);
     SFileStatus status;
     if (auto error = file.Status(status)) {
         opened.error = error;
-        opened.failure = EOpenFailure::Other;
         return opened;
     }
     if (!status.isRegular) {
         opened.error = std::make_error_code(std::errc::invalid_argument);
-        opened.failure = EOpenFailure::NotRegular;
         return opened;
     }
     const int statusFlags = ::fcntl(fd, F_GETFL);
     if (statusFlags < 0 || ::fcntl(fd, F_SETFL, statusFlags & ~O_NONBLOCK) < 0) {
         opened.error = LastError();
-        opened.failure = EOpenFailure::Other;
         return opened;
     }
     opened.file = std::move(file);
@@ -95,15 +76,16 @@ std::error_code LinkThenUnlink(const std::filesystem::path& from, const std::fil
 
 }  // namespace
 
+// A close that fails here has no one to tell: callers that care call Close() first.
 CFile::~CFile() {
-    Close();
+    static_cast<void>(Close());
 }
 
 CFile::CFile(CFile&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
 
 CFile& CFile::operator=(CFile&& other) noexcept {
     if (this != &other) {
-        Close();
+        static_cast<void>(Close());
         m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
@@ -207,15 +189,16 @@ SOpened OpenForWriting(const std::filesystem::path& path) {
     return OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
 }
 
-std::error_code StatNoFollow(const std::filesystem::path& path, SFileStatus& status, bool& exists) {
+std::optional<SFileStatus> StatNoFollow(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0) {
-        exists = false;
-        return errno == ENOENT ? std::error_code{} : LastError();
+        if (errno != ENOENT) {
+            error = LastError();
+        }
+        return std::nullopt;
     }
-    exists = true;
-    status = ToStatus(st);
-    return {};
+    return ToStatus(st);
 }
 
 std::error_code RenameNoReplace(const std::filesystem::path& from,

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <system_error>
 
@@ -38,58 +39,53 @@ class CFile {
     CFile& operator=(const CFile&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
-    std::error_code Status(SFileStatus& status) const;
+    [[nodiscard]] std::error_code Status(SFileStatus& status) const;
     // Reads at the current position; `got` is 0 at the end of the file.
-    std::error_code ReadSome(std::span<std::byte> buffer, std::size_t& got) const;
+    [[nodiscard]] std::error_code ReadSome(std::span<std::byte> buffer, std::size_t& got) const;
     // Copies up to `most` bytes from this file's current position to
     // `target`'s inside the kernel, without passing them through the program;
     // `copied` is 0 at the end of this file. Fails with errc::not_supported
     // where the kernel or the file systems cannot: then copy by reading and
     // writing.
-    std::error_code CopyTo(const CFile& target, std::size_t most, std::size_t& copied) const;
+    [[nodiscard]] std::error_code CopyTo(const CFile& target, std::size_t most,
+                                         std::size_t& copied) const;
     // Writes all bytes at the current position, however many calls it takes.
-    std::error_code WriteAll(std::span<const std::byte> bytes) const;
+    [[nodiscard]] std::error_code WriteAll(std::span<const std::byte> bytes) const;
     // Writes all bytes at `offset` without moving the current position.
-    std::error_code WriteAllAt(std::uint64_t offset, std::span<const std::byte> bytes) const;
-    std::error_code Truncate(std::uint64_t size) const;
+    [[nodiscard]] std::error_code WriteAllAt(std::uint64_t offset,
+                                             std::span<const std::byte> bytes) const;
+    [[nodiscard]] std::error_code Truncate(std::uint64_t size) const;
     // Closes now so that a late write error is not lost; closing twice is harmless.
-    std::error_code Close();
+    [[nodiscard]] std::error_code Close();
 
   private:
     int m_fd = -1;
 };
 
-// Why an open failed, as far as the callers need to tell the cases apart.
-enum class EOpenFailure {
-    None,
-    Missing,
-    SymbolicLink,  // refused because the name is a symbolic link
-    NotRegular,    // a folder, a device, a pipe, ...
-    Other,         // see the error code
-};
-
+// An open file, or the system's reason why the open failed.
 struct SOpened {
     CFile file;
-    EOpenFailure failure = EOpenFailure::None;
     std::error_code error;
 };
 
 // Regular files only, for reading; follows symbolic links.
-SOpened OpenForReading(const std::filesystem::path& path);
+[[nodiscard]] SOpened OpenForReading(const std::filesystem::path& path);
 // An existing regular file for reading and writing; never creates it and never
 // follows a symbolic link at `path`.
-SOpened OpenExistingForUpdate(const std::filesystem::path& path);
+[[nodiscard]] SOpened OpenExistingForUpdate(const std::filesystem::path& path);
 // A regular file for writing, created (permissions as the user's defaults
 // allow) when missing; never truncates and never follows a symbolic link at
 // `path`.
-SOpened OpenForWriting(const std::filesystem::path& path);
+[[nodiscard]] SOpened OpenForWriting(const std::filesystem::path& path);
 
-// Status of `path` itself, not of what a symbolic link points to. `exists` is
-// false, with no error, when there is nothing at `path`.
-std::error_code StatNoFollow(const std::filesystem::path& path, SFileStatus& status, bool& exists);
+// Status of `path` itself, not of what a symbolic link points to; nothing when
+// there is nothing at `path`. Any other failure sets `error`.
+[[nodiscard]] std::optional<SFileStatus> StatNoFollow(const std::filesystem::path& path,
+                                                      std::error_code& error);
 
 // Gives `from` the name `to` in one step, failing with errc::file_exists when
 // `to` exists: an existing file is never replaced.
-std::error_code RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+[[nodiscard]] std::error_code RenameNoReplace(const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
 
 }  // namespace vorlane::platform

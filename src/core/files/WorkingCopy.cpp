@@ -1,13 +1,14 @@
 #include "core/files/WorkingCopy.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <system_error>
 #include <vector>
 
 #include "core/files/PlatformFile.h"
 #include "core/midi/ChannelRip.h"
-#include "core/midi/MidiFileError.h"
+#include "core/midi/SmfReader.h"
 
 namespace vorlane {
 namespace {
@@ -35,13 +36,14 @@ std::string FolderOf(const fs::path& path) {
 
 // Looked at before anything is opened for writing, so that a working copy that
 // is the chosen file itself (by name, hard link or the source being a symbolic
-// link to it) is refused even when it is read-only. Should the look fail, the
-// open that follows meets the same trouble and says so.
+// link to it) is refused even when it is read-only.
 bool ExistingIsSource(const fs::path& workingCopy, const SFileStatus& source) {
-    SFileStatus existing;
-    bool exists = false;
-    const std::error_code error = platform::StatNoFollow(workingCopy, existing, exists);
-    return !error && exists && existing.identity == source.identity;
+    std::error_code error;
+    const std::optional<SFileStatus> existing = platform::StatNoFollow(workingCopy, error);
+    if (error) {
+        Fail("Cannot look at the working copy " + Quoted(workingCopy), error);
+    }
+    return existing && existing->identity == source.identity;
 }
 
 // In the kernel where it can (as cp does), else in large blocks.
@@ -119,15 +121,6 @@ void WriteChangedRuns(const CFile& file, const fs::path& path,
     }
 }
 
-std::vector<std::uint8_t> Ripped(std::vector<std::uint8_t> bytes, const fs::path& path) {
-    try {
-        RipChannel9(bytes);
-    } catch (const CMidiFileError& error) {
-        throw CFileError("Cannot rip the working copy " + Quoted(path) + ": " + error.what());
-    }
-    return bytes;
-}
-
 }  // namespace
 
 ECopyResult CopyFileToWorkingCopy(const fs::path& source, const fs::path& workingCopy) {
@@ -181,10 +174,13 @@ ERipResult RipWorkingCopy(const fs::path& workingCopy) {
     }
     const std::vector<std::uint8_t> original =
         ReadWhole(opened.file, static_cast<std::size_t>(status.size), workingCopy);
-    if (!StartsWithMidiHeader(original)) {
+    if (!smf::HasMidiHeaderMark(original)) {
         return ERipResult::NotMidi;
     }
-    WriteChangedRuns(opened.file, workingCopy, original, Ripped(original, workingCopy));
+    // The header was checked above, so the rip cannot refuse the bytes.
+    std::vector<std::uint8_t> ripped = original;
+    RipChannel9(ripped);
+    WriteChangedRuns(opened.file, workingCopy, original, ripped);
     if (auto error = opened.file.Close()) {
         Fail("Cannot write the working copy " + Quoted(workingCopy), error);
     }
@@ -202,22 +198,24 @@ std::string ResultName(std::string_view chosenName) {
 }
 
 void RenameNoReplace(const fs::path& from, const fs::path& to) {
-    SFileStatus status;
-    bool exists = true;
-    if (!platform::StatNoFollow(from, status, exists)) {
-        if (!exists) {
-            throw CFileError("Cannot save: the working copy " + Quoted(from.filename()) +
-                             " is missing from " + FolderOf(from) + " (was it saved already?).");
-        }
-        // Only a working copy of ours is saved: a symbolic link or a special
-        // file under its name would otherwise be presented as the ripped result.
-        if (!status.isRegular) {
-            throw CFileError("Cannot save: " + Quoted(from.filename()) + " in " + FolderOf(from) +
-                             " is a symbolic link or a special file, not a working copy; "
-                             "nothing was renamed.");
-        }
+    std::error_code error;
+    const std::optional<SFileStatus> status = platform::StatNoFollow(from, error);
+    if (error) {
+        Fail("Cannot save the working copy " + Quoted(from.filename()) + " in " + FolderOf(from),
+             error);
     }
-    const std::error_code error = platform::RenameNoReplace(from, to);
+    if (!status) {
+        throw CFileError("Cannot save: the working copy " + Quoted(from.filename()) +
+                         " is missing from " + FolderOf(from) + " (was it saved already?).");
+    }
+    // Only a working copy of ours is saved: a symbolic link or a special file
+    // under its name would otherwise be presented as the ripped result.
+    if (!status->isRegular) {
+        throw CFileError("Cannot save: " + Quoted(from.filename()) + " in " + FolderOf(from) +
+                         " is a symbolic link or a special file, not a working copy; "
+                         "nothing was renamed.");
+    }
+    error = platform::RenameNoReplace(from, to);
     if (!error) {
         return;
     }
