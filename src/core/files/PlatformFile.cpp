@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <utility>
 
 namespace vorlane::platform {
@@ -189,6 +191,31 @@ SOpened OpenForWriting(const std::filesystem::path& path) {
     return OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
 }
 
+SNewFile CreateNewFileIn(const std::filesystem::path& folder, std::string_view stem) {
+    constexpr int kAttempts = 100;
+    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device random;
+    SNewFile created;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        std::string suffix(6, '0');
+        for (char& digit : suffix) {
+            digit = kDigits[random() % (sizeof kDigits - 1)];
+        }
+        created.path = folder / ("." + std::string(stem) + "." + suffix + ".part");
+        SOpened opened = OpenRegular(created.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        created.error = opened.error;
+        if (!opened.error) {
+            created.file = std::move(opened.file);
+            return created;
+        }
+        if (opened.error != std::errc::file_exists) {
+            break;
+        }
+    }
+    created.path.clear();
+    return created;
+}
+
 std::optional<SFileStatus> StatNoFollow(const std::filesystem::path& path, std::error_code& error) {
     error.clear();
     struct stat st {};
@@ -210,6 +237,15 @@ std::error_code RenameNoReplace(const std::filesystem::path& from,
         return LinkThenUnlink(from, to);
     }
     return LastError();
+}
+
+std::error_code RenameReplacing(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : LastError();
+}
+
+std::error_code RemoveName(const std::filesystem::path& path) {
+    return ::unlink(path.c_str()) == 0 ? std::error_code{} : LastError();
 }
 
 }  // namespace vorlane::platform

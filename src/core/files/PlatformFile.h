@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <system_error>
 
 namespace vorlane::platform {
@@ -78,6 +79,17 @@ struct SOpened {
 // `path`.
 [[nodiscard]] SOpened OpenForWriting(const std::filesystem::path& path);
 
+// A new, empty regular file in `folder` under a hidden name that no file had
+// (".STEM.XXXXXX.part"), open for writing with the user's default permissions.
+// The caller gives it its real name with a rename once it is complete, or
+// removes it.
+struct SNewFile {
+    CFile file;
+    std::filesystem::path path;
+    std::error_code error;
+};
+[[nodiscard]] SNewFile CreateNewFileIn(const std::filesystem::path& folder, std::string_view stem);
+
 // Status of `path` itself, not of what a symbolic link points to; nothing when
 // there is nothing at `path`. Any other failure sets `error`.
 [[nodiscard]] std::optional<SFileStatus> StatNoFollow(const std::filesystem::path& path,
@@ -87,5 +99,13 @@ struct SOpened {
 // `to` exists: an existing file is never replaced.
 [[nodiscard]] std::error_code RenameNoReplace(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
+
+// Gives `from` the name `to` in one step, replacing the name `to` if it exists
+// (a folder excepted): the file it named, and its other names, stay as they were.
+[[nodiscard]] std::error_code RenameReplacing(const std::filesystem::path& from,
+                                              const std::filesystem::path& to);
+
+// Removes the name `path` (not a folder); the file goes once it has no name left.
+[[nodiscard]] std::error_code RemoveName(const std::filesystem::path& path);
 
 }  // namespace vorlane::platform
