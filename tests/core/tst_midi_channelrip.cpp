@@ -5,10 +5,10 @@
 #include <map>
 #include <random>
 
+#include "MidiBytes.h"
 #include "core/midi/ChannelRip.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/SmfReader.h"
-#include "tst_midi_bytes.h"
 
 using namespace vorlane;
 using namespace vorlane::test::midi;

@@ -5,9 +5,9 @@
 #include <QtTest>
 #include <map>
 
+#include "MidiBytes.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/PlayableMidi.h"
-#include "tst_midi_bytes.h"
 
 using namespace vorlane;
 using namespace vorlane::test::midi;

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "MidiBytes.h"
 #include "core/midi/PlayableMidi.h"
 #include "core/midi/TempoMap.h"
-#include "tst_midi_bytes.h"
 
 using namespace vorlane;
 using namespace vorlane::test::midi;
