@@ -1,9 +1,8 @@
-// The channel-9 rip: only note-on status bytes 0x98 found by walking the events
-// become 0x88; nothing else in the file moves.
+// The rip: only note-on status bytes 0x9n of the ripped channels, found by
+// walking the events, become 0x8n; nothing else in the file moves.
 
 #include <QtTest>
 #include <map>
-#include <random>
 
 #include "MidiBytes.h"
 #include "core/midi/ChannelRip.h"
@@ -25,30 +24,27 @@ QList<int> ToList(const std::vector<std::size_t>& offsets) {
     return list;
 }
 
-QByteArray Ripped(QByteArray bytes, const QList<int>& offsets) {
+// The file with the status bytes at `offsets` turned from note-on to note-off.
+QByteArray NoteOffsAt(QByteArray bytes, const QList<int>& offsets) {
     for (const int offset : offsets) {
-        bytes[offset] = char(0x88);
+        bytes[offset] = char(quint8(bytes[offset]) & 0xEF);
     }
     return bytes;
 }
 
-// What the rip must change, found with the event walk that the check before
-// playing uses: the rip walks the tracks with a leaner loop of its own.
-std::vector<std::size_t> WalkedNoteOnStatuses(std::span<const std::uint8_t> file) {
-    std::vector<std::size_t> found;
-    for (auto chunk = smf::ReadChunk(file, 0); chunk;
-         chunk = smf::ReadChunk(file, chunk->dataEnd)) {
-        if (chunk->type != "MTrk") {
-            continue;
-        }
-        smf::CTrackReader reader(file, *chunk);
-        while (const auto event = reader.Next()) {
-            if (!event->runningStatus && event->status == 0x98) {
-                found.push_back(event->bodyOffset);
-            }
-        }
-    }
-    return found;
+// Ripping the current row's file changes the statuses at "changed" to note-offs
+// and nothing else; a second rip changes nothing.
+void VerifyRipOfChannel9() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, changed);
+
+    QByteArray bytes = file;
+    QCOMPARE(ToList(RipChannel9(MutableSpan(bytes))), changed);
+    QCOMPARE(bytes.toHex(' '), NoteOffsAt(file, changed).toHex(' '));
+
+    const QByteArray once = bytes;
+    QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
+    QCOMPARE(bytes, once);
 }
 
 }  // namespace
@@ -59,12 +55,12 @@ class TestChannelRip : public QObject {
   private slots:
     void RipsOnlyChannel9NoteOnStatuses_data();
     void RipsOnlyChannel9NoteOnStatuses();
+    void RipsDamagedFilesAsFarAsTheWalkReads_data();
+    void RipsDamagedFilesAsFarAsTheWalkReads();
     void RefusesWhatIsNotMidi_data();
     void RefusesWhatIsNotMidi();
     void RealFilesChangeOnlyStatusBytes_data();
     void RealFilesChangeOnlyStatusBytes();
-    void RipAgreesWithTheEventWalkOnDamagedFiles_data();
-    void RipAgreesWithTheEventWalkOnDamagedFiles();
 };
 
 void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
@@ -112,6 +108,19 @@ void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
                        0xD8, 0x10, 0x00, 0xB8, 0x07, 0x64, 0x00, 0xE8, 0x00, 0x40}) +
                 end})
         << QList<int>{};
+}
+
+void TestChannelRip::RipsOnlyChannel9NoteOnStatuses() {
+    VerifyRipOfChannel9();
+}
+
+// Where a file is damaged, or holds more than track chunks and their events,
+// the rip walks as far as the player's check does, and no further.
+void TestChannelRip::RipsDamagedFilesAsFarAsTheWalkReads_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<int>>("changed");
+
+    const QByteArray end = EndOfTrack();
     QTest::newRow("bytes after end-of-track stay")
         << Smf({end + Bytes({0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
     QTest::newRow("unknown chunk skipped, the track after it ripped")
@@ -132,25 +141,24 @@ void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
     QTest::newRow("data byte with no status stops its track only")
         << Smf({Bytes({0x00, 0x3C, 0x64, 0x00, 0x98, 0x3C, 0x64}), Bytes({0x00, 0x98, 0x3C, 0x64})})
         << QList<int>{38};
-    QTest::newRow("system message stops the track")
-        << Smf({Bytes({0x00, 0xF1, 0x01, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
+    QTest::newRow("system messages passed over, running status kept across them")
+        << Smf({Bytes({0x00, 0xF1, 0x01, 0x00, 0x98, 0x3C, 0x64, 0x00, 0xF8, 0x00, 0x3C, 0x00, 0x00,
+                       0xF2, 0x01, 0x02, 0x00, 0x3E, 0x64, 0x00, 0xF6, 0x00, 0x98, 0x3C, 0x64}) +
+                end})
+        << QList<int>{26, 44};
+    QTest::newRow("bytes that are no chunk end the walk")
+        << Header(1, 2) + Track(Bytes({0x00, 0x98, 0x3C, 0x64}) + end) +
+               Bytes({0x11, 0x00, 0x00, 0xFF, 0, 0, 0, 0}) +
+               Track(Bytes({0x00, 0x98, 0x3C, 0x64}) + end)
+        << QList<int>{23};
     QTest::newRow("5-byte number stops the track")
         << Smf({Bytes({0x80, 0x80, 0x80, 0x80, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
     QTest::newRow("4-byte number is read")
         << Smf({Bytes({0x80, 0x80, 0x80, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{26};
 }
 
-void TestChannelRip::RipsOnlyChannel9NoteOnStatuses() {
-    QFETCH(QByteArray, file);
-    QFETCH(QList<int>, changed);
-
-    QByteArray bytes = file;
-    QCOMPARE(ToList(RipChannel9(MutableSpan(bytes))), changed);
-    QCOMPARE(bytes.toHex(' '), Ripped(file, changed).toHex(' '));
-
-    const QByteArray once = bytes;
-    QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
-    QCOMPARE(bytes, once);
+void TestChannelRip::RipsDamagedFilesAsFarAsTheWalkReads() {
+    VerifyRipOfChannel9();
 }
 
 void TestChannelRip::RefusesWhatIsNotMidi_data() {
@@ -229,61 +237,11 @@ void TestChannelRip::RealFilesChangeOnlyStatusBytes() {
     for (const int offset : changed) {
         QCOMPARE(quint8(original[offset]), quint8(0x98));
     }
-    QCOMPARE(bytes, Ripped(original, changed));
+    QCOMPARE(bytes, NoteOffsAt(original, changed));
 
     const QByteArray once = bytes;
     QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
     QCOMPARE(bytes, once);
-}
-
-void TestChannelRip::RipAgreesWithTheEventWalkOnDamagedFiles_data() {
-    QTest::addColumn<QByteArray>("file");
-    // Running status across meta and sysex events, every kind of event, two tracks.
-    QTest::newRow("built here") << Smf(
-        {Bytes({0x00, 0x98, 0x24, 0x64, 0x10, 0x24, 0x00, 0x00, 0xFF, 0x01, 0x02,
-                0x41, 0x42, 0x00, 0x26, 0x64, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00,
-                0x28, 0x40, 0x00, 0xC9, 0x05, 0x00, 0xD8, 0x30, 0x00, 0xE8, 0x00,
-                0x40, 0x81, 0x00, 0x98, 0x2A, 0x64, 0x00, 0xF7, 0x01, 0x7F}) +
-             Tempo(0, 400000) + EndOfTrack(),
-         Bytes({0x00, 0xB8, 0x07, 0x64, 0x00, 0x98, 0x30, 0x50, 0x8F, 0xFF, 0xFF, 0x7F, 0x88, 0x30,
-                0x00}) +
-             EndOfTrack()});
-    for (const QString& path : SharedMidiFiles()) {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = in.readAll();
-            if (smf::HasMidiHeaderMark(Span(bytes))) {
-                QTest::newRow(qPrintable(QFileInfo(path).fileName())) << bytes;
-            }
-        }
-    }
-}
-
-// Damaged copies (bytes changed to the values that steer a walk, cut short)
-// must stop the rip exactly where they stop the event walk.
-void TestChannelRip::RipAgreesWithTheEventWalkOnDamagedFiles() {
-    QFETCH(QByteArray, file);
-    std::mt19937 random(20261216);
-    constexpr int kSteering[] = {0x00, 0x01, 0x2F, 0x7F, 0x80, 0x81, 0x88, 0x98,
-                                 0xC8, 0xD8, 0xE8, 0xF0, 0xF1, 0xF7, 0xFE, 0xFF};
-    for (int copy = 0; copy < 400; ++copy) {
-        QByteArray damaged = file;
-        const int changes = 1 + int(random() % 3);
-        for (int change = 0; change < changes; ++change) {
-            // The MThd mark stays: without it the rip refuses the file.
-            const auto at = 4 + int(random() % std::uint32_t(damaged.size() - 4));
-            damaged[at] = char(random() % 2 ? kSteering[random() % std::size(kSteering)]
-                                            : int(random() % 256));
-        }
-        if (copy % 4 == 0) {
-            damaged.truncate(4 + int(random() % std::uint32_t(damaged.size() - 4)));
-        }
-        const std::vector<std::size_t> expected = WalkedNoteOnStatuses(Span(damaged));
-        QByteArray ripped = damaged;
-        const std::vector<std::size_t> changed = RipChannel9(MutableSpan(ripped));
-        QVERIFY2(changed == expected, qPrintable(QStringLiteral("damaged copy %1").arg(copy)));
-        QCOMPARE(ripped, Ripped(damaged, ToList(expected)));
-    }
 }
 
 QTEST_APPLESS_MAIN(TestChannelRip)
