@@ -24,6 +24,46 @@ QList<int> ToList(const std::vector<std::size_t>& offsets) {
     return list;
 }
 
+// A note-on of each kind, on channels 1, 2, 9, 10 and 16:
+//   22: 00 90 3C 64   channel 1 (status at 23), then under running status
+//   26: 00 3E 64      another note-on
+//   29: 00 3C 00      a note-on of velocity 0, which ends a note
+//   32: 00 91 40 50   channel 2 (33)
+//   36: 00 98 24 64   channel 9 (37), then the same three kinds as channel 1
+//   46: 00 99 24 64   channel 10 (47)
+//   50: 00 FF 01 01 41  a text, across which running status carries
+//   55: 00 24 50      channel 10 under running status
+//   58: 00 89 24 00   a note-off of channel 10
+//   62: 00 9F 30 7F   channel 16 (63)
+//   66: 00 98 28 00   a channel-9 note-on of velocity 0 with its own status (67)
+//   70: 00 C8 05      a program change of channel 9
+const QByteArray kNotesOfEveryKind =
+    Smf({Bytes({0x00, 0x90, 0x3C, 0x64, 0x00, 0x3E, 0x64, 0x00, 0x3C, 0x00, 0x00, 0x91, 0x40,
+                0x50, 0x00, 0x98, 0x24, 0x64, 0x00, 0x26, 0x64, 0x00, 0x24, 0x00, 0x00, 0x99,
+                0x24, 0x64, 0x00, 0xFF, 0x01, 0x01, 0x41, 0x00, 0x24, 0x50, 0x00, 0x89, 0x24,
+                0x00, 0x00, 0x9F, 0x30, 0x7F, 0x00, 0x98, 0x28, 0x00, 0x00, 0xC8, 0x05}) +
+         EndOfTrack()});
+
+using SilencedNotes = QMap<int, int>;  // channel, note-ons with a velocity above 0
+
+CChannelSet ChannelsOf(const QList<int>& numbers) {
+    CChannelSet channels;
+    for (const int number : numbers) {
+        channels.set(std::size_t(number - 1));
+    }
+    return channels;
+}
+
+SilencedNotes NonZero(const std::array<std::size_t, 16>& counts) {
+    SilencedNotes notes;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] > 0) {
+            notes[int(i) + 1] = int(counts[i]);
+        }
+    }
+    return notes;
+}
+
 // The file with the status bytes at `offsets` turned from note-on to note-off.
 QByteArray NoteOffsAt(QByteArray bytes, const QList<int>& offsets) {
     for (const int offset : offsets) {
@@ -61,6 +101,8 @@ class TestChannelRip : public QObject {
     void RefusesWhatIsNotMidi();
     void RealFilesChangeOnlyStatusBytes_data();
     void RealFilesChangeOnlyStatusBytes();
+    void RipsTheChannelsAsked_data();
+    void RipsTheChannelsAsked();
 };
 
 void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
@@ -241,6 +283,44 @@ void TestChannelRip::RealFilesChangeOnlyStatusBytes() {
 
     const QByteArray once = bytes;
     QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
+    QCOMPARE(bytes, once);
+}
+
+void TestChannelRip::RipsTheChannelsAsked_data() {
+    QTest::addColumn<QList<int>>("channels");
+    QTest::addColumn<QList<int>>("changed");
+    QTest::addColumn<SilencedNotes>("silenced");
+
+    QTest::newRow("channel 9 alone: running status and velocity 0 counted apart")
+        << QList<int>{9} << QList<int>{37, 67} << SilencedNotes{{9, 2}};
+    QTest::newRow("channel 1") << QList<int>{1} << QList<int>{23} << SilencedNotes{{1, 2}};
+    QTest::newRow("channel 10, running status across a meta event")
+        << QList<int>{10} << QList<int>{47} << SilencedNotes{{10, 2}};
+    QTest::newRow("channels 1, 9 and 16") << QList<int>{1, 9, 16} << QList<int>{23, 37, 63, 67}
+                                          << SilencedNotes{{1, 2}, {9, 2}, {16, 1}};
+    QTest::newRow("every channel")
+        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}
+        << QList<int>{23, 33, 37, 47, 63, 67}
+        << SilencedNotes{{1, 2}, {2, 1}, {9, 2}, {10, 2}, {16, 1}};
+    QTest::newRow("a channel without notes") << QList<int>{3} << QList<int>{} << SilencedNotes{};
+    QTest::newRow("no channel") << QList<int>{} << QList<int>{} << SilencedNotes{};
+}
+
+void TestChannelRip::RipsTheChannelsAsked() {
+    QFETCH(QList<int>, channels);
+    QFETCH(QList<int>, changed);
+    QFETCH(SilencedNotes, silenced);
+
+    QByteArray bytes = kNotesOfEveryKind;
+    const CRipResult result = RipChannels(MutableSpan(bytes), ChannelsOf(channels));
+    QCOMPARE(ToList(result.changed), changed);
+    QCOMPARE(NonZero(result.silencedNotes), silenced);
+    QCOMPARE(bytes.toHex(' '), NoteOffsAt(kNotesOfEveryKind, changed).toHex(' '));
+
+    const QByteArray once = bytes;
+    const CRipResult again = RipChannels(MutableSpan(bytes), ChannelsOf(channels));
+    QVERIFY(again.changed.empty());
+    QCOMPARE(NonZero(again.silencedNotes), SilencedNotes{});
     QCOMPARE(bytes, once);
 }
 
