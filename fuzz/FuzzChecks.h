@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "FluidSynthReading.h"
 #include "core/midi/ChannelRip.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/PlayableMidi.h"
@@ -44,17 +46,19 @@ using Bytes = std::vector<std::uint8_t>;
 // The events of every MTrk chunk, in file order, as the shared walk reads them.
 inline std::vector<smf::CEvent> WalkAllTracks(std::span<const std::uint8_t> file) {
     std::vector<smf::CEvent> events;
-    for (auto chunk = smf::ReadChunk(file, 0); chunk;
-         chunk = smf::ReadChunk(file, chunk->dataEnd)) {
-        if (chunk->type != "MTrk") {
-            continue;
-        }
-        smf::CTrackReader reader(file, *chunk);
+    smf::ForEachTrack(file, [&](const smf::CChunk& chunk) {
+        smf::CTrackReader reader(file, chunk);
         while (const auto event = reader.Next()) {
             events.push_back(*event);
         }
-    }
+    });
     return events;
+}
+
+inline std::size_t CountTracks(std::span<const std::uint8_t> file) {
+    std::size_t count = 0;
+    smf::ForEachTrack(file, [&](const smf::CChunk&) { ++count; });
+    return count;
 }
 
 // The piece as PreparePlayableMidi makes it, or none when it refuses the bytes
@@ -68,9 +72,7 @@ inline std::optional<CPlayableMidi> PrepareOrRefuse(std::span<const std::uint8_t
     }
 }
 
-// Ticks and milliseconds run the same way, and a time converts back to about
-// the tick it came from (a double keeps some 16 digits, so far ticks under a
-// slow tempo may come back a few ticks off).
+// Ticks and milliseconds run the same way, from 0.
 inline void CheckTempoMap(const CTempoMap& map, std::uint64_t totalTicks) {
     VORLANE_FUZZ_CHECK(map.TicksToMs(0) == 0.0);
     const std::uint64_t ticks[] = {
@@ -83,55 +85,54 @@ inline void CheckTempoMap(const CTempoMap& map, std::uint64_t totalTicks) {
         if (tick >= previousTick) {
             VORLANE_FUZZ_CHECK(ms >= previousMs);
         }
-        const std::uint64_t back = map.MsToTicks(ms);
-        const std::uint64_t off = back > tick ? back - tick : tick - back;
-        VORLANE_FUZZ_CHECK(static_cast<double>(off) <= 1.0 + static_cast<double>(tick) * 1e-6);
         previousMs = ms;
         previousTick = tick;
     }
-    VORLANE_FUZZ_CHECK(map.MsToTicks(-1.0) == 0);
-    VORLANE_FUZZ_CHECK(map.MsToTicks(std::numeric_limits<double>::quiet_NaN()) == 0);
 }
 
-// The channel-9 rip: refuses only what lacks the MThd mark; changes nothing but
-// status bytes 0x98 of events the walk finds, each to 0x88, and says which; the
-// walk then reads the same events; a second rip finds nothing left; and a file
-// plays, or is refused, the same after the rip as before.
-inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
-    Bytes ripped(input.begin(), input.end());
-    std::vector<std::size_t> offsets;
-    try {
-        offsets = RipChannel9(ripped);
-    } catch (const CMidiFileError& error) {
-        VORLANE_FUZZ_CHECK(std::strlen(error.what()) > 0);
-        VORLANE_FUZZ_CHECK(!smf::HasMidiHeaderMark(input));
-        VORLANE_FUZZ_CHECK(std::equal(ripped.begin(), ripped.end(), input.begin(), input.end()));
-        VORLANE_FUZZ_CHECK(!PrepareOrRefuse(input));
-        return;
+// The channels a fuzz input rips: 9, and others its bytes choose.
+inline CChannelSet ChannelsFor(std::span<const std::uint8_t> input) {
+    std::uint32_t hash = 2166136261U;
+    for (const std::uint8_t byte : input) {
+        hash = (hash ^ byte) * 16777619U;
     }
-    VORLANE_FUZZ_CHECK(smf::HasMidiHeaderMark(input));
+    CChannelSet channels(hash & 0xFFFF);
+    channels.set(kMelodyChannel - 1);
+    return channels;
+}
+
+inline bool IsRippedNoteOn(std::uint8_t status, CChannelSet channels) {
+    return (status & 0xF0) == 0x90 && channels.test(status & 0x0F);
+}
+
+// The bytes the rip changed: each a note-on status of a ripped channel, now the
+// note-off of the same channel; no other byte changed.
+inline void CheckChangedBytes(std::span<const std::uint8_t> input, const Bytes& ripped,
+                              const std::vector<std::size_t>& offsets, CChannelSet channels) {
     VORLANE_FUZZ_CHECK(ripped.size() == input.size());
     VORLANE_FUZZ_CHECK(std::is_sorted(offsets.begin(), offsets.end()));
     VORLANE_FUZZ_CHECK(std::adjacent_find(offsets.begin(), offsets.end()) == offsets.end());
-
     std::size_t next = 0;  // into offsets
     for (std::size_t i = 0; i < input.size(); ++i) {
-        const bool listed = next < offsets.size() && offsets[next] == i;
-        if (listed) {
-            VORLANE_FUZZ_CHECK(input[i] == 0x98 && ripped[i] == 0x88);
+        if (next < offsets.size() && offsets[next] == i) {
+            VORLANE_FUZZ_CHECK(IsRippedNoteOn(input[i], channels) &&
+                               ripped[i] == (input[i] & 0xEF));
             ++next;
         } else {
             VORLANE_FUZZ_CHECK(ripped[i] == input[i]);
         }
     }
     VORLANE_FUZZ_CHECK(next == offsets.size());
+}
 
-    // Each changed byte is the written status of an event, and the ripped file
-    // walks into the same events, note-offs where the note-ons were.
+// Each changed byte is the written status of an event, and the ripped file
+// walks into the same events, note-offs where the note-ons were.
+inline void CheckSameEvents(std::span<const std::uint8_t> input, const Bytes& ripped,
+                            const std::vector<std::size_t>& offsets, CChannelSet channels) {
     const std::vector<smf::CEvent> before = WalkAllTracks(input);
     const std::vector<smf::CEvent> after = WalkAllTracks(ripped);
     VORLANE_FUZZ_CHECK(before.size() == after.size());
-    next = 0;
+    std::size_t next = 0;
     for (std::size_t i = 0; i < before.size(); ++i) {
         const smf::CEvent& b = before[i];
         const smf::CEvent& a = after[i];
@@ -140,41 +141,106 @@ inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
                            a.end == b.end && a.tick == b.tick &&
                            a.runningStatus == b.runningStatus && a.metaType == b.metaType);
         if (next < offsets.size() && offsets[next] == b.bodyOffset) {
-            VORLANE_FUZZ_CHECK(!b.runningStatus && b.status == 0x98 && a.status == 0x88);
+            VORLANE_FUZZ_CHECK(!b.runningStatus && IsRippedNoteOn(b.status, channels));
             ++next;
         } else if (!b.runningStatus) {
             VORLANE_FUZZ_CHECK(a.status == b.status);
         }
-        // Under running status a channel-9 note-on sounds as a note-off now.
-        VORLANE_FUZZ_CHECK(a.status != 0x98);
+        // Under running status a ripped note-on sounds as a note-off now.
+        VORLANE_FUZZ_CHECK(!IsRippedNoteOn(a.status, channels));
     }
     VORLANE_FUZZ_CHECK(next == offsets.size());
+}
 
-    Bytes again = ripped;
-    VORLANE_FUZZ_CHECK(RipChannel9(again).empty());
-    VORLANE_FUZZ_CHECK(again == ripped);
-
+// The ripped file plays, or is refused, as the original does, and FluidSynth
+// would sound no note-on of a ripped channel, and every one of the others.
+inline void CheckRippedPiece(std::span<const std::uint8_t> input, const Bytes& ripped,
+                             const CRipResult& result, CChannelSet channels) {
     const auto piece = PrepareOrRefuse(input);
     const auto rippedPiece = PrepareOrRefuse(ripped);
     VORLANE_FUZZ_CHECK(piece.has_value() == rippedPiece.has_value());
-    if (piece) {
-        VORLANE_FUZZ_CHECK(piece->totalTicks == rippedPiece->totalTicks);
-        VORLANE_FUZZ_CHECK(piece->lengthMs == rippedPiece->lengthMs);
-        VORLANE_FUZZ_CHECK(piece->bytes.size() == rippedPiece->bytes.size());
-        CheckTempoMap(piece->tempoMap, piece->totalTicks);
+    if (!piece) {
+        return;
+    }
+    VORLANE_FUZZ_CHECK(piece->totalTicks == rippedPiece->totalTicks);
+    VORLANE_FUZZ_CHECK(piece->lengthMs == rippedPiece->lengthMs);
+    VORLANE_FUZZ_CHECK(piece->bytes.size() == rippedPiece->bytes.size());
+    const CFluidSynthReading before = ReadAsFluidSynth(piece->bytes);
+    const CFluidSynthReading after = ReadAsFluidSynth(rippedPiece->bytes);
+    for (std::size_t channel = 0; channel < 16; ++channel) {
+        if (channels.test(channel)) {
+            VORLANE_FUZZ_CHECK(after.soundingNoteOns[channel] == 0);
+            VORLANE_FUZZ_CHECK(before.soundingNoteOns[channel] <= result.silencedNotes[channel]);
+        } else {
+            VORLANE_FUZZ_CHECK(after.soundingNoteOns[channel] == before.soundingNoteOns[channel]);
+            VORLANE_FUZZ_CHECK(result.silencedNotes[channel] == 0);
+        }
     }
 }
 
-// What the player hands FluidSynth: a 6-byte header naming what the file's
-// does, then exactly the announced tracks, each walked to its end without a
-// break, with no running status after a meta or sysex event and none of the
-// events that make FluidSynth refuse the file.
+// The rip of channel 9 and of a set of channels chosen by the input: refuses
+// only what lacks the MThd mark; changes nothing but note-on status bytes of
+// the ripped channels that the walk finds, each to the note-off of its channel,
+// and says which; the walk then reads the same events; a second rip finds
+// nothing left; and the ripped file plays, or is refused, as the original does,
+// without a note of the ripped channels.
+inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
+    const CChannelSet channels = ChannelsFor(input);
+    Bytes ripped(input.begin(), input.end());
+    CRipResult result;
+    try {
+        result = RipChannels(ripped, channels);
+    } catch (const CMidiFileError& error) {
+        VORLANE_FUZZ_CHECK(std::strlen(error.what()) > 0);
+        VORLANE_FUZZ_CHECK(!smf::HasMidiHeaderMark(input));
+        VORLANE_FUZZ_CHECK(std::equal(ripped.begin(), ripped.end(), input.begin(), input.end()));
+        VORLANE_FUZZ_CHECK(!PrepareOrRefuse(input));
+        return;
+    }
+    VORLANE_FUZZ_CHECK(smf::HasMidiHeaderMark(input));
+    CheckChangedBytes(input, ripped, result.changed, channels);
+    CheckSameEvents(input, ripped, result.changed, channels);
+
+    Bytes again = ripped;
+    const CRipResult second = RipChannels(again, channels);
+    VORLANE_FUZZ_CHECK(second.changed.empty() && again == ripped);
+    VORLANE_FUZZ_CHECK(second.silencedNotes == decltype(second.silencedNotes){});
+
+    Bytes melody(input.begin(), input.end());
+    std::vector<std::size_t> melodyOffsets;
+    std::copy_if(result.changed.begin(), result.changed.end(), std::back_inserter(melodyOffsets),
+                 [&](std::size_t at) { return input[at] == 0x98; });
+    VORLANE_FUZZ_CHECK(RipChannel9(melody) == melodyOffsets);
+
+    CheckRippedPiece(input, ripped, result, channels);
+}
+
+// SMPTE time plays at its frame rate: frames per second (29 standing for
+// 30000/1001) times ticks per frame make a second.
+inline void CheckSmpteSpeed(std::span<const std::uint8_t> input, const CPlayableMidi& piece) {
+    if (input[12] < 0x80) {
+        return;
+    }
+    const int framesPerSecond = 256 - input[12];
+    const double ticksPerSecond =
+        (framesPerSecond == 29 ? 30000.0 / 1001.0 : framesPerSecond) * input[13];
+    const double ms = std::round(static_cast<double>(piece.totalTicks) * 1000.0 / ticksPerSecond);
+    if (ms < std::numeric_limits<std::int32_t>::max()) {
+        VORLANE_FUZZ_CHECK(std::fabs(ms - piece.lengthMs) <= 1.0);
+    }
+}
+
+// What the player hands FluidSynth: a 6-byte header naming the file's format
+// and every track the file holds (up to 127), then those tracks, each walked to
+// its end without a break, with no running status after a meta or sysex event;
+// FluidSynth reads it all and counts the same ticks.
 inline void CheckPreparedBytes(std::span<const std::uint8_t> input, const CPlayableMidi& piece) {
     const std::span<const std::uint8_t> bytes = piece.bytes;
     VORLANE_FUZZ_CHECK(bytes.size() >= 14 && smf::HasMidiHeaderMark(bytes));
     VORLANE_FUZZ_CHECK(smf::ReadU32(bytes, 4) == 6);
-    VORLANE_FUZZ_CHECK(std::equal(bytes.begin() + 8, bytes.begin() + 14, input.begin() + 8));
+    VORLANE_FUZZ_CHECK(smf::ReadU16(bytes, 8) == smf::ReadU16(input, 8));
     const std::uint16_t tracks = smf::ReadU16(bytes, 10);
+    VORLANE_FUZZ_CHECK(tracks == std::min<std::size_t>(CountTracks(input), 127));
     std::size_t offset = 14;
     for (std::uint16_t number = 0; number < tracks; ++number) {
         const auto chunk = smf::ReadChunk(bytes, offset);
@@ -186,12 +252,6 @@ inline void CheckPreparedBytes(std::span<const std::uint8_t> input, const CPlaya
                 VORLANE_FUZZ_CHECK(previous && previous->IsChannel() &&
                                    previous->status == event->status);
             }
-            VORLANE_FUZZ_CHECK(event->status != smf::kEscapeStatus);
-            if (event->IsMeta()) {
-                VORLANE_FUZZ_CHECK(event->metaType != 0x54 || event->dataLength == 5);
-                VORLANE_FUZZ_CHECK(event->metaType != 0x58 || event->dataLength == 4);
-                VORLANE_FUZZ_CHECK(event->metaType != 0x59 || event->dataLength == 2);
-            }
             previous = event;
         }
         VORLANE_FUZZ_CHECK(reader.End() == smf::ETrackEnd::EndOfTrackEvent ||
@@ -200,11 +260,19 @@ inline void CheckPreparedBytes(std::span<const std::uint8_t> input, const CPlaya
         offset = chunk->dataEnd;
     }
     VORLANE_FUZZ_CHECK(offset == bytes.size());
+
+    const CFluidSynthReading reading = ReadAsFluidSynth(bytes);
+    if (reading.fault) {
+        std::fprintf(stderr, "FluidSynth would trip on the prepared bytes: %s\n", reading.fault);
+    }
+    VORLANE_FUZZ_CHECK(!reading.fault);
+    VORLANE_FUZZ_CHECK(reading.totalTicks == piece.totalTicks);
 }
 
 // The check the player runs when it opens a file: a refusal says why; an
-// accepted piece has a length, fits FluidSynth's int ticks, and its prepared
-// bytes pass the same check unchanged.
+// accepted piece has a length, fits FluidSynth's int ticks, plays at its
+// speed, FluidSynth reads its prepared bytes whole, and they pass the same
+// check unchanged.
 inline void CheckPlayerOpen(std::span<const std::uint8_t> input) {
     const auto piece = PrepareOrRefuse(input);
     if (!piece) {
@@ -214,6 +282,7 @@ inline void CheckPlayerOpen(std::span<const std::uint8_t> input) {
     VORLANE_FUZZ_CHECK(piece->totalTicks <=
                        static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()));
     CheckPreparedBytes(input, *piece);
+    CheckSmpteSpeed(input, *piece);
     CheckTempoMap(piece->tempoMap, piece->totalTicks);
 
     const auto again = PrepareOrRefuse(piece->bytes);

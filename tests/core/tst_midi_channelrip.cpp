@@ -1,14 +1,13 @@
-// The channel-9 rip: only note-on status bytes 0x98 found by walking the events
-// become 0x88; nothing else in the file moves.
+// The rip: only note-on status bytes 0x9n of the ripped channels, found by
+// walking the events, become 0x8n; nothing else in the file moves.
 
 #include <QtTest>
 #include <map>
-#include <random>
 
+#include "MidiBytes.h"
 #include "core/midi/ChannelRip.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/SmfReader.h"
-#include "tst_midi_bytes.h"
 
 using namespace vorlane;
 using namespace vorlane::test::midi;
@@ -25,30 +24,67 @@ QList<int> ToList(const std::vector<std::size_t>& offsets) {
     return list;
 }
 
-QByteArray Ripped(QByteArray bytes, const QList<int>& offsets) {
+// A note-on of each kind, on channels 1, 2, 9, 10 and 16:
+//   22: 00 90 3C 64   channel 1 (status at 23), then under running status
+//   26: 00 3E 64      another note-on
+//   29: 00 3C 00      a note-on of velocity 0, which ends a note
+//   32: 00 91 40 50   channel 2 (33)
+//   36: 00 98 24 64   channel 9 (37), then the same three kinds as channel 1
+//   46: 00 99 24 64   channel 10 (47)
+//   50: 00 FF 01 01 41  a text, across which running status carries
+//   55: 00 24 50      channel 10 under running status
+//   58: 00 89 24 00   a note-off of channel 10
+//   62: 00 9F 30 7F   channel 16 (63)
+//   66: 00 98 28 00   a channel-9 note-on of velocity 0 with its own status (67)
+//   70: 00 C8 05      a program change of channel 9
+const QByteArray kNotesOfEveryKind =
+    Smf({Bytes({0x00, 0x90, 0x3C, 0x64, 0x00, 0x3E, 0x64, 0x00, 0x3C, 0x00, 0x00, 0x91, 0x40,
+                0x50, 0x00, 0x98, 0x24, 0x64, 0x00, 0x26, 0x64, 0x00, 0x24, 0x00, 0x00, 0x99,
+                0x24, 0x64, 0x00, 0xFF, 0x01, 0x01, 0x41, 0x00, 0x24, 0x50, 0x00, 0x89, 0x24,
+                0x00, 0x00, 0x9F, 0x30, 0x7F, 0x00, 0x98, 0x28, 0x00, 0x00, 0xC8, 0x05}) +
+         EndOfTrack()});
+
+using SilencedNotes = QMap<int, int>;  // channel, note-ons with a velocity above 0
+
+CChannelSet ChannelsOf(const QList<int>& numbers) {
+    CChannelSet channels;
+    for (const int number : numbers) {
+        channels.set(std::size_t(number - 1));
+    }
+    return channels;
+}
+
+SilencedNotes NonZero(const std::array<std::size_t, 16>& counts) {
+    SilencedNotes notes;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        if (counts[i] > 0) {
+            notes[int(i) + 1] = int(counts[i]);
+        }
+    }
+    return notes;
+}
+
+// The file with the status bytes at `offsets` turned from note-on to note-off.
+QByteArray NoteOffsAt(QByteArray bytes, const QList<int>& offsets) {
     for (const int offset : offsets) {
-        bytes[offset] = char(0x88);
+        bytes[offset] = char(quint8(bytes[offset]) & 0xEF);
     }
     return bytes;
 }
 
-// What the rip must change, found with the event walk that the check before
-// playing uses: the rip walks the tracks with a leaner loop of its own.
-std::vector<std::size_t> WalkedNoteOnStatuses(std::span<const std::uint8_t> file) {
-    std::vector<std::size_t> found;
-    for (auto chunk = smf::ReadChunk(file, 0); chunk;
-         chunk = smf::ReadChunk(file, chunk->dataEnd)) {
-        if (chunk->type != "MTrk") {
-            continue;
-        }
-        smf::CTrackReader reader(file, *chunk);
-        while (const auto event = reader.Next()) {
-            if (!event->runningStatus && event->status == 0x98) {
-                found.push_back(event->bodyOffset);
-            }
-        }
-    }
-    return found;
+// Ripping the current row's file changes the statuses at "changed" to note-offs
+// and nothing else; a second rip changes nothing.
+void VerifyRipOfChannel9() {
+    QFETCH(QByteArray, file);
+    QFETCH(QList<int>, changed);
+
+    QByteArray bytes = file;
+    QCOMPARE(ToList(RipChannel9(MutableSpan(bytes))), changed);
+    QCOMPARE(bytes.toHex(' '), NoteOffsAt(file, changed).toHex(' '));
+
+    const QByteArray once = bytes;
+    QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
+    QCOMPARE(bytes, once);
 }
 
 }  // namespace
@@ -59,12 +95,14 @@ class TestChannelRip : public QObject {
   private slots:
     void RipsOnlyChannel9NoteOnStatuses_data();
     void RipsOnlyChannel9NoteOnStatuses();
+    void RipsDamagedFilesAsFarAsTheWalkReads_data();
+    void RipsDamagedFilesAsFarAsTheWalkReads();
     void RefusesWhatIsNotMidi_data();
     void RefusesWhatIsNotMidi();
     void RealFilesChangeOnlyStatusBytes_data();
     void RealFilesChangeOnlyStatusBytes();
-    void RipAgreesWithTheEventWalkOnDamagedFiles_data();
-    void RipAgreesWithTheEventWalkOnDamagedFiles();
+    void RipsTheChannelsAsked_data();
+    void RipsTheChannelsAsked();
 };
 
 void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
@@ -112,6 +150,19 @@ void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
                        0xD8, 0x10, 0x00, 0xB8, 0x07, 0x64, 0x00, 0xE8, 0x00, 0x40}) +
                 end})
         << QList<int>{};
+}
+
+void TestChannelRip::RipsOnlyChannel9NoteOnStatuses() {
+    VerifyRipOfChannel9();
+}
+
+// Where a file is damaged, or holds more than track chunks and their events,
+// the rip walks as far as the player's check does, and no further.
+void TestChannelRip::RipsDamagedFilesAsFarAsTheWalkReads_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<int>>("changed");
+
+    const QByteArray end = EndOfTrack();
     QTest::newRow("bytes after end-of-track stay")
         << Smf({end + Bytes({0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
     QTest::newRow("unknown chunk skipped, the track after it ripped")
@@ -132,25 +183,24 @@ void TestChannelRip::RipsOnlyChannel9NoteOnStatuses_data() {
     QTest::newRow("data byte with no status stops its track only")
         << Smf({Bytes({0x00, 0x3C, 0x64, 0x00, 0x98, 0x3C, 0x64}), Bytes({0x00, 0x98, 0x3C, 0x64})})
         << QList<int>{38};
-    QTest::newRow("system message stops the track")
-        << Smf({Bytes({0x00, 0xF1, 0x01, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
+    QTest::newRow("system messages passed over, running status kept across them")
+        << Smf({Bytes({0x00, 0xF1, 0x01, 0x00, 0x98, 0x3C, 0x64, 0x00, 0xF8, 0x00, 0x3C, 0x00, 0x00,
+                       0xF2, 0x01, 0x02, 0x00, 0x3E, 0x64, 0x00, 0xF6, 0x00, 0x98, 0x3C, 0x64}) +
+                end})
+        << QList<int>{26, 44};
+    QTest::newRow("bytes that are no chunk end the walk")
+        << Header(1, 2) + Track(Bytes({0x00, 0x98, 0x3C, 0x64}) + end) +
+               Bytes({0x11, 0x00, 0x00, 0xFF, 0, 0, 0, 0}) +
+               Track(Bytes({0x00, 0x98, 0x3C, 0x64}) + end)
+        << QList<int>{23};
     QTest::newRow("5-byte number stops the track")
         << Smf({Bytes({0x80, 0x80, 0x80, 0x80, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{};
     QTest::newRow("4-byte number is read")
         << Smf({Bytes({0x80, 0x80, 0x80, 0x00, 0x98, 0x3C, 0x64})}) << QList<int>{26};
 }
 
-void TestChannelRip::RipsOnlyChannel9NoteOnStatuses() {
-    QFETCH(QByteArray, file);
-    QFETCH(QList<int>, changed);
-
-    QByteArray bytes = file;
-    QCOMPARE(ToList(RipChannel9(MutableSpan(bytes))), changed);
-    QCOMPARE(bytes.toHex(' '), Ripped(file, changed).toHex(' '));
-
-    const QByteArray once = bytes;
-    QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
-    QCOMPARE(bytes, once);
+void TestChannelRip::RipsDamagedFilesAsFarAsTheWalkReads() {
+    VerifyRipOfChannel9();
 }
 
 void TestChannelRip::RefusesWhatIsNotMidi_data() {
@@ -229,61 +279,49 @@ void TestChannelRip::RealFilesChangeOnlyStatusBytes() {
     for (const int offset : changed) {
         QCOMPARE(quint8(original[offset]), quint8(0x98));
     }
-    QCOMPARE(bytes, Ripped(original, changed));
+    QCOMPARE(bytes, NoteOffsAt(original, changed));
 
     const QByteArray once = bytes;
     QVERIFY(RipChannel9(MutableSpan(bytes)).empty());
     QCOMPARE(bytes, once);
 }
 
-void TestChannelRip::RipAgreesWithTheEventWalkOnDamagedFiles_data() {
-    QTest::addColumn<QByteArray>("file");
-    // Running status across meta and sysex events, every kind of event, two tracks.
-    QTest::newRow("built here") << Smf(
-        {Bytes({0x00, 0x98, 0x24, 0x64, 0x10, 0x24, 0x00, 0x00, 0xFF, 0x01, 0x02,
-                0x41, 0x42, 0x00, 0x26, 0x64, 0x00, 0xF0, 0x02, 0x7E, 0xF7, 0x00,
-                0x28, 0x40, 0x00, 0xC9, 0x05, 0x00, 0xD8, 0x30, 0x00, 0xE8, 0x00,
-                0x40, 0x81, 0x00, 0x98, 0x2A, 0x64, 0x00, 0xF7, 0x01, 0x7F}) +
-             Tempo(0, 400000) + EndOfTrack(),
-         Bytes({0x00, 0xB8, 0x07, 0x64, 0x00, 0x98, 0x30, 0x50, 0x8F, 0xFF, 0xFF, 0x7F, 0x88, 0x30,
-                0x00}) +
-             EndOfTrack()});
-    for (const QString& path : SharedMidiFiles()) {
-        QFile in(path);
-        if (in.open(QIODevice::ReadOnly)) {
-            const QByteArray bytes = in.readAll();
-            if (smf::HasMidiHeaderMark(Span(bytes))) {
-                QTest::newRow(qPrintable(QFileInfo(path).fileName())) << bytes;
-            }
-        }
-    }
+void TestChannelRip::RipsTheChannelsAsked_data() {
+    QTest::addColumn<QList<int>>("channels");
+    QTest::addColumn<QList<int>>("changed");
+    QTest::addColumn<SilencedNotes>("silenced");
+
+    QTest::newRow("channel 9 alone: running status and velocity 0 counted apart")
+        << QList<int>{9} << QList<int>{37, 67} << SilencedNotes{{9, 2}};
+    QTest::newRow("channel 1") << QList<int>{1} << QList<int>{23} << SilencedNotes{{1, 2}};
+    QTest::newRow("channel 10, running status across a meta event")
+        << QList<int>{10} << QList<int>{47} << SilencedNotes{{10, 2}};
+    QTest::newRow("channels 1, 9 and 16") << QList<int>{1, 9, 16} << QList<int>{23, 37, 63, 67}
+                                          << SilencedNotes{{1, 2}, {9, 2}, {16, 1}};
+    QTest::newRow("every channel")
+        << QList<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}
+        << QList<int>{23, 33, 37, 47, 63, 67}
+        << SilencedNotes{{1, 2}, {2, 1}, {9, 2}, {10, 2}, {16, 1}};
+    QTest::newRow("a channel without notes") << QList<int>{3} << QList<int>{} << SilencedNotes{};
+    QTest::newRow("no channel") << QList<int>{} << QList<int>{} << SilencedNotes{};
 }
 
-// Damaged copies (bytes changed to the values that steer a walk, cut short)
-// must stop the rip exactly where they stop the event walk.
-void TestChannelRip::RipAgreesWithTheEventWalkOnDamagedFiles() {
-    QFETCH(QByteArray, file);
-    std::mt19937 random(20261216);
-    constexpr int kSteering[] = {0x00, 0x01, 0x2F, 0x7F, 0x80, 0x81, 0x88, 0x98,
-                                 0xC8, 0xD8, 0xE8, 0xF0, 0xF1, 0xF7, 0xFE, 0xFF};
-    for (int copy = 0; copy < 400; ++copy) {
-        QByteArray damaged = file;
-        const int changes = 1 + int(random() % 3);
-        for (int change = 0; change < changes; ++change) {
-            // The MThd mark stays: without it the rip refuses the file.
-            const auto at = 4 + int(random() % std::uint32_t(damaged.size() - 4));
-            damaged[at] = char(random() % 2 ? kSteering[random() % std::size(kSteering)]
-                                            : int(random() % 256));
-        }
-        if (copy % 4 == 0) {
-            damaged.truncate(4 + int(random() % std::uint32_t(damaged.size() - 4)));
-        }
-        const std::vector<std::size_t> expected = WalkedNoteOnStatuses(Span(damaged));
-        QByteArray ripped = damaged;
-        const std::vector<std::size_t> changed = RipChannel9(MutableSpan(ripped));
-        QVERIFY2(changed == expected, qPrintable(QStringLiteral("damaged copy %1").arg(copy)));
-        QCOMPARE(ripped, Ripped(damaged, ToList(expected)));
-    }
+void TestChannelRip::RipsTheChannelsAsked() {
+    QFETCH(QList<int>, channels);
+    QFETCH(QList<int>, changed);
+    QFETCH(SilencedNotes, silenced);
+
+    QByteArray bytes = kNotesOfEveryKind;
+    const CRipResult result = RipChannels(MutableSpan(bytes), ChannelsOf(channels));
+    QCOMPARE(ToList(result.changed), changed);
+    QCOMPARE(NonZero(result.silencedNotes), silenced);
+    QCOMPARE(bytes.toHex(' '), NoteOffsAt(kNotesOfEveryKind, changed).toHex(' '));
+
+    const QByteArray once = bytes;
+    const CRipResult again = RipChannels(MutableSpan(bytes), ChannelsOf(channels));
+    QVERIFY(again.changed.empty());
+    QCOMPARE(NonZero(again.silencedNotes), SilencedNotes{});
+    QCOMPARE(bytes, once);
 }
 
 QTEST_APPLESS_MAIN(TestChannelRip)

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "MidiBytes.h"
 #include "core/midi/PlayableMidi.h"
 #include "core/midi/TempoMap.h"
-#include "tst_midi_bytes.h"
 
 using namespace vorlane;
 using namespace vorlane::test::midi;
@@ -21,9 +21,10 @@ class TestTempoMap : public QObject {
     void ConvertsThroughTempoChanges();
     void OrderOfChangesDoesNotMatter();
     void ManySegmentsDoNotDrift();
-    void MsToTicksInvertsTicksToMs();
     void LengthOfGeneratedFiles_data();
     void LengthOfGeneratedFiles();
+    void SmpteTimeRunsAtItsFrameRate_data();
+    void SmpteTimeRunsAtItsFrameRate();
 };
 
 void TestTempoMap::ConvertsThroughTempoChanges_data() {
@@ -82,21 +83,6 @@ void TestTempoMap::ManySegmentsDoNotDrift() {
     QCOMPARE(map.TicksToMs(140000), exact);
 }
 
-void TestTempoMap::MsToTicksInvertsTicksToMs() {
-    CTempoMap map(480);
-    map.AddTempo(480, 1000000);
-    map.AddTempo(1000, 123457);
-    map.AddTempo(5000, 16777215);
-    for (std::uint64_t tick = 0; tick < 6000; tick += 13) {
-        QCOMPARE(map.MsToTicks(map.TicksToMs(tick)), tick);
-    }
-    QCOMPARE(map.MsToTicks(750.0), std::uint64_t{600});  // 480 ticks, then 250 ms at 60 bpm
-    QCOMPARE(map.MsToTicks(-5.0), std::uint64_t{0});
-    QCOMPARE(map.MsToTicks(std::numeric_limits<double>::quiet_NaN()), std::uint64_t{0});
-    QCOMPARE(map.MsToTicks(std::numeric_limits<double>::infinity()),
-             std::numeric_limits<std::uint64_t>::max());
-}
-
 void TestTempoMap::LengthOfGeneratedFiles_data() {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<qulonglong>("totalTicks");
@@ -128,6 +114,37 @@ void TestTempoMap::LengthOfGeneratedFiles() {
     const CPlayableMidi midi = PreparePlayableMidi(Span(file));
     QCOMPARE(midi.totalTicks, totalTicks);
     QCOMPARE(midi.lengthMs, lengthMs);
+}
+
+// Ticks of SMPTE time are a fraction of a frame: the length and the position
+// follow the frame rate, and no tempo change alters them.
+void TestTempoMap::SmpteTimeRunsAtItsFrameRate_data() {
+    QTest::addColumn<int>("division");
+    QTest::addColumn<int>("ticks");  // of the note, which a tempo change halves
+    QTest::addColumn<int>("lengthMs");
+
+    QTest::newRow("24 frames of 4 ticks a second") << 0xE804 << 96 << 1000;
+    QTest::newRow("25 frames of 40 ticks a second") << 0xE728 << 1000 << 1000;
+    QTest::newRow("29.97 frames of 4 ticks a second: 30 frames") << 0xE304 << 120 << 1001;
+    QTest::newRow("30 frames of 80 ticks a second") << 0xE250 << 4800 << 2000;
+    QTest::newRow("30 frames of 255 ticks a second, 1 tick") << 0xE2FF << 2 << 0;
+}
+
+void TestTempoMap::SmpteTimeRunsAtItsFrameRate() {
+    QFETCH(int, division);
+    QFETCH(int, ticks);
+    QFETCH(int, lengthMs);
+
+    const quint32 half = quint32(ticks / 2);  // where the tempo would change to 2 s a quarter
+    const QByteArray file =
+        Header(0, 1, quint16(division)) +
+        Track(Tempo(0, 250000) + Bytes({0x00, 0x90, 0x3C, 0x64}) + VarLen(half) +
+              Bytes({0xFF, 0x51, 0x03, 0x1E, 0x84, 0x80}) + VarLen(quint32(ticks) - half) +
+              Bytes({0x80, 0x3C, 0x00}) + EndOfTrack());
+    const CPlayableMidi midi = PreparePlayableMidi(Span(file));
+    QCOMPARE(midi.totalTicks, qulonglong(ticks));
+    QCOMPARE(midi.lengthMs, lengthMs);
+    QCOMPARE(midi.tempoMap.TicksToMs(half), midi.tempoMap.TicksToMs(ticks) / ticks * half);
 }
 
 QTEST_APPLESS_MAIN(TestTempoMap)

@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "MidiBuilder.h"
+#include "MidiBytes.h"
 #include "player/FluidPlayer.h"
 #include "player/SoundFontLocator.h"
+
+using vorlane::test::midi::CMidiBuilder;
 
 // Tests that need sound skip, with the reason, on a machine without a SoundFont.
 #define SKIP_WITHOUT_SOUNDFONT()                                                     \

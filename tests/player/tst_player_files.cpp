@@ -148,9 +148,6 @@ class TestPlayerFiles : public QObject {
         QTest::newRow("empty") << "empty.mid" << QByteArray("") << "cannot be played";
         QTest::newRow("not MIDI") << "text.mid" << QByteArray("These are not the notes.\n")
                                   << "cannot be played";
-        QTest::newRow("cut off in the track")
-            << "cut.mid" << bytes(std::vector<std::uint8_t>(piece.begin(), piece.end() - 5))
-            << "cannot be played";
         QTest::newRow("header only")
             << "header.mid" << bytes(std::vector<std::uint8_t>(piece.begin(), piece.begin() + 14))
             << "cannot be played";
@@ -186,6 +183,39 @@ class TestPlayerFiles : public QObject {
         player.Play();
         player.Stop();
         player.Close();
+    }
+
+    // What other players forgive plays here too: the length is that of what the
+    // file holds.
+    void damagedFilesOpenWithTheirLength_data() {
+        QTest::addColumn<std::vector<std::uint8_t>>("bytes");
+        QTest::addColumn<int>("expectedMs");
+
+        const std::vector<std::uint8_t> twoNotes =
+            CMidiBuilder().Note(0, 0, 60, 100, 960).Note(960, 0, 62, 100, 960).Bytes();
+        QTest::newRow("cut off in the last note: up to the note before")
+            << std::vector<std::uint8_t>(twoNotes.begin(), twoNotes.end() - 5) << 1000;
+        std::vector<std::uint8_t> moreAnnounced = TwoSecondPiece();
+        moreAnnounced[11] = 3;
+        QTest::newRow("more tracks announced than there are") << moreAnnounced << 2000;
+        QTest::newRow("a timing clock byte in a track")
+            << CMidiBuilder().Raw(480, {0xF8}).Note(0, 0, 60, 100, 1920).Bytes() << 2000;
+        std::vector<std::uint8_t> smpte = TwoSecondPiece();
+        smpte[12] = 0xE7;  // 25 frames a second
+        smpte[13] = 40;    // of 40 ticks: 1920 ticks are 1.92 s
+        QTest::newRow("SMPTE timing") << smpte << 1920;
+    }
+
+    void damagedFilesOpenWithTheirLength() {
+        QFETCH(std::vector<std::uint8_t>, bytes);
+        QFETCH(int, expectedMs);
+        QTemporaryDir folder;
+        CFluidPlayer player(OfflineOptions());
+        player.SetFileName(WritePiece(folder, "damaged.mid", bytes));
+
+        player.Open();
+
+        QCOMPARE(player.GetLength(), expectedMs);
     }
 
     void openWithoutAName() {

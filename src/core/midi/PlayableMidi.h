@@ -10,10 +10,9 @@ namespace vorlane {
 
 // A Standard MIDI File checked and made ready for the synthesizer.
 struct CPlayableMidi {
-    // What the synthesizer gets: the file's own bytes, with the few things that
-    // the format or common practice allows but FluidSynth trips on mended
-    // (unknown chunks before a track dropped, running status after a meta or
-    // system-exclusive event written out).
+    // What the synthesizer gets: the file's own events in the form FluidSynth
+    // 2.3.1 plays, mended where the format, common practice or a damaged file
+    // trips it (see PreparePlayableMidi).
     std::vector<std::uint8_t> bytes;
     // Tick of the last event of the longest track.
     std::uint64_t totalTicks = 0;
@@ -22,10 +21,16 @@ struct CPlayableMidi {
     std::int32_t lengthMs = 0;
 };
 
-// Checks the bytes of a MIDI file and prepares them for playing. Refuses, with a
-// CMidiFileError that says what is wrong, whatever the synthesizer would not
-// really play: not a MIDI file, empty, cut off, bad lengths, fewer tracks than
-// the header says, SMPTE timing, an overlong number, a data byte with no status.
+// Checks the bytes of a MIDI file and prepares them for playing, forgiving what
+// a good player forgives: every "MTrk" chunk the file holds plays, however many
+// the header announces (past 127, FluidSynth's limit, the last ones are merged
+// into one); chunks of other kinds and bytes that are no chunk are passed over;
+// each track plays up to where it breaks, without the events FluidSynth would
+// trip on (see PreparePlayableTrack); SMPTE timing becomes ticks per quarter
+// note at one fixed tempo. Refuses, with a CMidiFileError that says why, only
+// what holds nothing to play or no way to time it: not a MIDI file, empty, a
+// header cut off or too short, a format that does not exist, no ticks per
+// quarter note or frame, no track chunk at all.
 CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes);
 
 }  // namespace vorlane

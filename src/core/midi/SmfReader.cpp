@@ -16,6 +16,24 @@ std::size_t ChannelDataLength(std::uint8_t status) {
     return (status & 0xE0) == 0xC0 ? 1 : 2;
 }
 
+// MIDI time code quarter frame and song select carry one data byte, song
+// position two; the other system common and all real-time messages none.
+std::size_t SystemDataLength(std::uint8_t status) {
+    switch (status) {
+        case 0xF1:
+        case 0xF3:
+            return 1;
+        case 0xF2:
+            return 2;
+        default:
+            return 0;
+    }
+}
+
+bool IsChunkType(std::string_view type) {
+    return std::all_of(type.begin(), type.end(), [](char c) { return c >= 0x20 && c <= 0x7E; });
+}
+
 }  // namespace
 
 bool HasMidiHeaderMark(std::span<const std::uint8_t> bytes) {
@@ -48,10 +66,21 @@ std::optional<CChunk> ReadChunk(std::span<const std::uint8_t> bytes, std::size_t
     CChunk chunk;
     chunk.offset = offset;
     chunk.type = std::string_view(reinterpret_cast<const char*>(bytes.data() + offset), 4);
+    if (!IsChunkType(chunk.type)) {
+        return std::nullopt;
+    }
     chunk.declaredLength = ReadU32(bytes, offset + 4);
     chunk.dataBegin = offset + kChunkHeaderSize;
     const std::size_t remaining = bytes.size() - chunk.dataBegin;
     chunk.dataEnd = chunk.dataBegin + std::min<std::size_t>(chunk.declaredLength, remaining);
+    return chunk;
+}
+
+CChunk WholeTrack(std::span<const std::uint8_t> events) {
+    CChunk chunk;
+    chunk.declaredLength = static_cast<std::uint32_t>(events.size());
+    chunk.dataEnd = events.size();
+    chunk.type = "MTrk";
     return chunk;
 }
 
@@ -94,17 +123,10 @@ std::optional<CEvent> CTrackReader::Next() {
     event.offset = m_pos;
     std::size_t pos = m_pos;
     const auto delta = ReadNumber(pos, event.offset);
-    if (!delta) {
+    if (!delta || !ReadStatus(event, pos) || !ReadData(event, pos)) {
         return std::nullopt;
-    }
-    if (pos >= m_limit) {
-        return Stop(ETrackEnd::CutOff, event.offset);
     }
     event.delta = *delta;
-    event.bodyOffset = pos;
-    if (!ReadBody(event, pos)) {
-        return std::nullopt;
-    }
     event.end = pos;
     m_tick += event.delta;
     event.tick = m_tick;
@@ -115,49 +137,65 @@ std::optional<CEvent> CTrackReader::Next() {
     return event;
 }
 
-// Reads status and data from `pos`; false when the walk stops here.
-bool CTrackReader::ReadBody(CEvent& event, std::size_t& pos) {
-    const std::uint8_t first = m_bytes[pos];
-    if (first < 0x80) {
-        if (m_runningStatus == 0) {
-            Stop(ETrackEnd::NoStatus, pos);
-            return false;
-        }
-        event.status = m_runningStatus;
-        event.runningStatus = true;
-    } else {
-        event.status = first;
-        ++pos;
-    }
-
-    if (event.IsChannel()) {
-        event.dataLength = ChannelDataLength(event.status);
-        if (m_limit - pos < event.dataLength) {
-            Stop(ETrackEnd::CutOff, event.offset);
-            return false;
-        }
-        m_runningStatus = event.status;
-    } else if (event.IsMeta() || event.IsSysEx()) {
-        if (event.IsMeta()) {
-            if (pos >= m_limit) {
-                Stop(ETrackEnd::CutOff, event.offset);
-                return false;
-            }
-            event.metaType = m_bytes[pos++];
-        }
-        const auto length = ReadNumber(pos, event.offset);
-        if (!length) {
-            return false;
-        }
-        if (m_limit - pos < *length) {
-            Stop(ETrackEnd::CutOff, event.offset);
-            return false;
-        }
-        event.dataLength = *length;
-    } else {
-        Stop(ETrackEnd::SystemMessage, event.bodyOffset);
+// The status byte at `pos`, or the running status when a data byte is there.
+bool CTrackReader::ReadStatus(CEvent& event, std::size_t& pos) {
+    if (pos >= m_limit) {
+        Stop(ETrackEnd::CutOff, event.offset);
         return false;
     }
+    event.bodyOffset = pos;
+    const std::uint8_t first = m_bytes[pos];
+    if (first >= 0x80) {
+        event.status = first;
+        ++pos;
+        return true;
+    }
+    if (m_runningStatus == 0) {
+        Stop(ETrackEnd::NoStatus, pos);
+        return false;
+    }
+    event.status = m_runningStatus;
+    event.runningStatus = true;
+    return true;
+}
+
+// Reads the event's data from `pos`, after its status byte; false when the walk stops here.
+bool CTrackReader::ReadData(CEvent& event, std::size_t& pos) {
+    if (event.IsMeta() || event.IsSysEx()) {
+        return ReadSized(event, pos);
+    }
+    event.dataLength =
+        event.IsChannel() ? ChannelDataLength(event.status) : SystemDataLength(event.status);
+    if (m_limit - pos < event.dataLength) {
+        Stop(ETrackEnd::CutOff, event.offset);
+        return false;
+    }
+    if (event.IsChannel()) {
+        m_runningStatus = event.status;
+    }
+    event.dataOffset = pos;
+    pos += event.dataLength;
+    return true;
+}
+
+// A meta or sysex event: its type (meta only), a length, then that many bytes.
+bool CTrackReader::ReadSized(CEvent& event, std::size_t& pos) {
+    if (event.IsMeta()) {
+        if (pos >= m_limit) {
+            Stop(ETrackEnd::CutOff, event.offset);
+            return false;
+        }
+        event.metaType = m_bytes[pos++];
+    }
+    const auto length = ReadNumber(pos, event.offset);
+    if (!length) {
+        return false;
+    }
+    if (m_limit - pos < *length) {
+        Stop(ETrackEnd::CutOff, event.offset);
+        return false;
+    }
+    event.dataLength = *length;
     event.dataOffset = pos;
     pos += event.dataLength;
     return true;

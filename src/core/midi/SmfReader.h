@@ -34,12 +34,15 @@ struct CChunk {
     bool IsCutOff() const { return dataEnd - dataBegin < declaredLength; }
 };
 
-// The chunk whose header starts at `offset`; none when fewer than 8 bytes remain.
+// The chunk whose header starts at `offset`; none when fewer than 8 bytes remain
+// or when its type is not 4 printable ASCII characters (bytes that are no chunk,
+// such as a sequencer's trailer: past them no length can be trusted).
 // The next chunk starts at dataEnd.
 std::optional<CChunk> ReadChunk(std::span<const std::uint8_t> bytes, std::size_t offset);
 
 // Calls `visit` with each "MTrk" chunk of the file, in order, walking chunk by
-// chunk from the start; chunks of other types are passed over.
+// chunk from the start; chunks of other types are passed over, and bytes that
+// are no chunk end the walk.
 template <typename Visit>
 void ForEachTrack(std::span<const std::uint8_t> bytes, Visit&& visit) {
     for (auto chunk = ReadChunk(bytes, 0); chunk; chunk = ReadChunk(bytes, chunk->dataEnd)) {
@@ -48,6 +51,9 @@ void ForEachTrack(std::span<const std::uint8_t> bytes, Visit&& visit) {
         }
     }
 }
+
+// A chunk of track events over the whole of `events`, such as a track built in memory.
+CChunk WholeTrack(std::span<const std::uint8_t> events);
 
 struct CEvent {
     std::size_t offset = 0;      // first byte of the delta-time
@@ -64,6 +70,9 @@ struct CEvent {
     bool IsMeta() const { return status == kMetaStatus; }
     bool IsSysEx() const { return status == kSysExStatus || status == kEscapeStatus; }
     bool IsChannel() const { return status < 0xF0; }
+    // System common (0xF1 to 0xF6) and real-time (0xF8 to 0xFE) messages: they
+    // belong on a MIDI cable, not in a file, but some files hold them.
+    bool IsSystemMessage() const { return status > 0xF0 && !IsMeta() && !IsSysEx(); }
 };
 
 enum class ETrackEnd {
@@ -72,11 +81,15 @@ enum class ETrackEnd {
     CutOff,           // an event runs past the end of the chunk
     LongNumber,       // a variable-length number of more than 4 bytes
     NoStatus,         // a data byte with no status before it in the track
-    SystemMessage,    // 0xF1 to 0xFE: no event of a file starts so
 };
 
 // Walks the events of one track chunk. Running status starts empty in each track
 // and carries over meta and sysex events, as many files in the wild expect.
+// System messages are events too, with their MIDI data lengths (0xF1 and 0xF3
+// one byte, 0xF2 two, the others none); they leave running status as it was.
+// MIDI 1.0 lets real-time bytes keep it on a cable and has system common ones
+// cancel it; in a file both are noise that a player skips as if absent, and
+// cancelling would end the track at the next note written under running status.
 // The walk stops at the end-of-track event or where the track breaks.
 class CTrackReader {
   public:
@@ -93,7 +106,9 @@ class CTrackReader {
   private:
     std::optional<CEvent> Stop(ETrackEnd why, std::size_t offset);
     std::optional<std::uint32_t> ReadNumber(std::size_t& pos, std::size_t eventOffset);
-    bool ReadBody(CEvent& event, std::size_t& pos);
+    bool ReadStatus(CEvent& event, std::size_t& pos);
+    bool ReadData(CEvent& event, std::size_t& pos);
+    bool ReadSized(CEvent& event, std::size_t& pos);
 
     std::span<const std::uint8_t> m_bytes;
     std::size_t m_pos;
