@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -90,10 +91,16 @@ class CVorlaneDlg : public QDialog {
     // Runs a button or timer handler; an error it raises ends it and is shown
     // in a stop box, and the dialog keeps running.
     void RunHandler(const std::function<void()>& handler);
+    void ShowError(const std::exception_ptr& error);
     void DispatchControlEvent(int eventId);
     void MessageBox(const QString& text, const QString& caption = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ResetProgress();
+    void StopForLoad();
+    void LoadChosenFile(const QString& path);
+    bool OpenNewWorkingCopy();
+    void DisableWorkingCopyButtons();
+    void ReopenAfterPlayback();
     QString WorkingFilePath(const QString& bareName) const;
     QString WorkingCopyPath() const;
 
