@@ -1,6 +1,7 @@
 #include "app/vorlane.h"
 
 #include <QTextStream>
+#include <QTimer>
 #include <exception>
 #include <memory>
 
@@ -9,7 +10,7 @@
 
 CVorlaneApp theApp;
 
-int CVorlaneApp::InitInstance() {
+int CVorlaneApp::InitInstance(const std::optional<QString>& file) {
     std::unique_ptr<vorlane::CMediaPlayer> player;
     try {
         player = vorlane::CreateDesktopPlayer();
@@ -19,6 +20,10 @@ int CVorlaneApp::InitInstance() {
         return 1;
     }
     CVorlaneDlg dialog(std::move(player));
+    if (file) {
+        // Loaded once the dialog is up, so that a message shows over it.
+        QTimer::singleShot(0, &dialog, [&dialog, path = *file] { dialog.LoadFile(path); });
+    }
     dialog.exec();
     return 0;
 }

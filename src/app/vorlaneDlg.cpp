@@ -3,10 +3,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMetaObject>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +21,7 @@
 
 #include "app/BackgroundTiles.h"
 #include "app/DialogUnits.h"
+#include "app/FileDrop.h"
 #include "app/resource.h"
 #include "core/files/WorkingCopy.h"
 #include "ui_vorlaneDlg.h"
@@ -86,6 +92,7 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     setFixedSize(size());
 
     m_timer1.setInterval(kProgressTimerMs);
+    setAcceptDrops(true);
     BindMessageMap();
     BindEventSinkMap();
     qApp->installEventFilter(this);
@@ -269,6 +276,13 @@ void CVorlaneDlg::OnLoad() {
     LoadChosenFile(*chosen);
 }
 
+void CVorlaneDlg::LoadFile(const QString& path) {
+    RunHandler([this, &path] {
+        StopForLoad();
+        LoadChosenFile(path);
+    });
+}
+
 // What Load File does before a file is chosen: nothing plays, nothing is open.
 void CVorlaneDlg::StopForLoad() {
     m_mci.SetCommand(QStringLiteral("Stop"));
@@ -396,4 +410,39 @@ void CVorlaneDlg::ReopenAfterPlayback() {
     m_mci.SetCommand(QStringLiteral("Close"));
     m_mci.SetCommand(QStringLiteral("Open"));
     ResetProgress();
+}
+
+// One file dropped on the window loads as Load File would, and only while Load
+// File can be pressed; anything else is refused, and the cursor says so.
+bool CVorlaneDlg::AcceptsDrop(const QMimeData* dragged) const {
+    return m_btnLoad->isEnabled() && DroppedFile(dragged).has_value();
+}
+
+void CVorlaneDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CVorlaneDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CVorlaneDlg::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Loaded once the drop is over, so that the program the file came from is
+    // not kept waiting while a message is shown.
+    const QString path = *DroppedFile(event->mimeData());
+    QMetaObject::invokeMethod(
+        this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
 }

@@ -18,7 +18,11 @@
 #include "player/MediaPlayer.h"
 
 class QAbstractButton;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 
@@ -72,6 +76,10 @@ class CVorlaneDlg : public QDialog {
     void OnControlEvent30(std::int32_t* value);
     void OnControlEvent38(std::int16_t* value);
 
+    // Loads `path` as Load File loads the file chosen in its dialog, the same
+    // messages included: a file named on the command line or dropped on the window.
+    void LoadFile(const QString& path);
+
     // Copies the chosen file into the working copy; false when either cannot be
     // opened or the chosen file is the working copy itself.
     bool CopyToWorkingCopy();
@@ -82,6 +90,9 @@ class CVorlaneDlg : public QDialog {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void LayOutInDialogUnits();
@@ -101,6 +112,7 @@ class CVorlaneDlg : public QDialog {
     bool OpenNewWorkingCopy();
     void DisableWorkingCopyButtons();
     void ReopenAfterPlayback();
+    bool AcceptsDrop(const QMimeData* dragged) const;
     QString WorkingFilePath(const QString& bareName) const;
     QString WorkingCopyPath() const;
 
