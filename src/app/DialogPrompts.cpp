@@ -1,6 +1,7 @@
 #include "app/DialogPrompts.h"
 
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace {
@@ -27,6 +28,13 @@ std::unique_ptr<QFileDialog> CreateOpenMidiDialog(QWidget* owner) {
     return dialog;
 }
 
+void StartAfresh(QFileDialog& dialog) {
+    dialog.selectNameFilter(kOpenFilters.front());
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->clear();
+    }
+}
+
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
                                               const QString& caption, QMessageBox::Icon icon) {
     auto box = std::make_unique<QMessageBox>(icon, caption, text, QMessageBox::Ok, owner);
@@ -35,12 +43,21 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
     return box;
 }
 
+CQtDialogPrompts::~CQtDialogPrompts() {
+    delete m_openDialog.data();
+}
+
 std::optional<QString> CQtDialogPrompts::GetOpenFileName(QWidget* owner) {
-    auto dialog = CreateOpenMidiDialog(owner);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    if (m_openDialog == nullptr || m_openDialog->parentWidget() != owner) {
+        delete m_openDialog.data();
+        m_openDialog = CreateOpenMidiDialog(owner).release();
+    } else {
+        StartAfresh(*m_openDialog);
+    }
+    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog->selectedFiles().front();
+    return m_openDialog->selectedFiles().front();
 }
 
 void CQtDialogPrompts::ShowMessage(QWidget* owner, const QString& text, const QString& caption,
