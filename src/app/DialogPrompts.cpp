@@ -1,5 +1,7 @@
 #include "app/DialogPrompts.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QStringList>
@@ -14,6 +16,25 @@ const QStringList kOpenFilters = {
     QStringLiteral("All file (*.*) (*)"),
 };
 
+// Shows the kept open dialog again as a new one would start: "Midi file (*.mid)"
+// selected and no name typed; the folder is the one last shown.
+void StartAfresh(QFileDialog& dialog) {
+    dialog.selectNameFilter(kOpenFilters.front());
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->clear();
+    }
+}
+
+void PutAway(QFileDialog& dialog) {
+    // The completion list of a typed name is a window of its own that takes
+    // every key while it shows; a dialog that closed with it open (Enter
+    // typed in the name) would leave it taking the main window's keys.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name != nullptr && name->completer() != nullptr) {
+        name->completer()->popup()->hide();
+    }
+}
+
 }  // namespace
 
 std::unique_ptr<QFileDialog> CreateOpenMidiDialog(QWidget* owner) {
@@ -26,13 +47,6 @@ std::unique_ptr<QFileDialog> CreateOpenMidiDialog(QWidget* owner) {
     dialog->setNameFilters(kOpenFilters);
     dialog->selectNameFilter(kOpenFilters.front());
     return dialog;
-}
-
-void StartAfresh(QFileDialog& dialog) {
-    dialog.selectNameFilter(kOpenFilters.front());
-    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
-        name->clear();
-    }
 }
 
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,
@@ -54,7 +68,9 @@ std::optional<QString> CQtDialogPrompts::GetOpenFileName(QWidget* owner) {
     } else {
         StartAfresh(*m_openDialog);
     }
-    if (m_openDialog->exec() != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty()) {
+    const int answer = m_openDialog->exec();
+    PutAway(*m_openDialog);
+    if (answer != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
     return m_openDialog->selectedFiles().front();

@@ -46,10 +46,6 @@ class CQtDialogPrompts : public CDialogPrompts {
 // (any case) selected, or "All file (*.*)", which lists every file.
 std::unique_ptr<QFileDialog> CreateOpenMidiDialog(QWidget* owner);
 
-// Shows a kept open dialog again as a new one would start: "Midi file (*.mid)"
-// selected and no name typed; the folder is the one last shown.
-void StartAfresh(QFileDialog& dialog);
-
 // A message box as the program shows every message: the text alone, OK the
 // default button.
 std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& text,

@@ -1,6 +1,8 @@
 // The real file dialog and message box as the program configures them.
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -96,16 +98,23 @@ void TestPrompts::openDialogIsKeptAndStartsAfresh() {
     CQtDialogPrompts prompts;
 
     // The person picks "All file (*.*)", goes to the folder, types the name
-    // and opens it.
+    // with its completion list showing, and opens it.
     QFileDialog* first = nullptr;
+    bool completionShown = false;
     WhenTheFileDialogShows([&](QFileDialog& dialog) {
         first = &dialog;
         dialog.selectNameFilter(dialog.nameFilters().back());
         dialog.setDirectory(folder.path());
-        dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText("song.mid");
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(QStringLiteral("song.mid"));
+        name->completer()->complete();
+        completionShown = name->completer()->popup()->isVisible();
         static_cast<QDialog&>(dialog).accept();
     });
     QCOMPARE(prompts.GetOpenFileName(&owner), std::optional<QString>(song));
+    QVERIFY(completionShown);
+    // Left showing, it would take every key meant for the main window.
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
 
     // The next Load shows the same dialog as if new: the .mid filter and no
     // name, in the folder last shown; cancelled, it answers nothing.
