@@ -1,7 +1,6 @@
 #include "app/vorlane.h"
 
 #include <QTextStream>
-#include <QTimer>
 #include <exception>
 #include <memory>
 
@@ -22,7 +21,7 @@ int CVorlaneApp::InitInstance(const std::optional<QString>& file) {
     CVorlaneDlg dialog(std::move(player));
     if (file) {
         // Loaded once the dialog is up, so that a message shows over it.
-        QTimer::singleShot(0, &dialog, [&dialog, path = *file] { dialog.LoadFile(path); });
+        dialog.LoadFileSoon(*file);
     }
     dialog.exec();
     return 0;

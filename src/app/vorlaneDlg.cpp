@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QMetaObject>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
@@ -92,6 +91,8 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     setFixedSize(size());
 
     m_timer1.setInterval(kProgressTimerMs);
+    m_loadSoon.setSingleShot(true);
+    connect(&m_loadSoon, &QTimer::timeout, this, [this] { LoadFile(m_fileToLoad); });
     setAcceptDrops(true);
     BindMessageMap();
     BindEventSinkMap();
@@ -283,6 +284,11 @@ void CVorlaneDlg::LoadFile(const QString& path) {
     });
 }
 
+void CVorlaneDlg::LoadFileSoon(const QString& path) {
+    m_fileToLoad = path;
+    m_loadSoon.start();
+}
+
 // What Load File does before a file is chosen: nothing plays, nothing is open.
 void CVorlaneDlg::StopForLoad() {
     m_mci.SetCommand(QStringLiteral("Stop"));
@@ -442,7 +448,5 @@ void CVorlaneDlg::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     // Loaded once the drop is over, so that the program the file came from is
     // not kept waiting while a message is shown.
-    const QString path = *DroppedFile(event->mimeData());
-    QMetaObject::invokeMethod(
-        this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
+    LoadFileSoon(*DroppedFile(event->mimeData()));
 }

@@ -79,6 +79,9 @@ class CVorlaneDlg : public QDialog {
     // Loads `path` as Load File loads the file chosen in its dialog, the same
     // messages included: a file named on the command line or dropped on the window.
     void LoadFile(const QString& path);
+    // LoadFile once the events now waiting have been handled: once the window
+    // shows at start, once a drop is over.
+    void LoadFileSoon(const QString& path);
 
     // Copies the chosen file into the working copy; false when either cannot be
     // opened or the chosen file is the working copy itself.
@@ -131,7 +134,9 @@ class CVorlaneDlg : public QDialog {
 
     QString m_workingFolder;  // the chosen file's folder, where every file lies
     QTimer m_timer1;          // moves the progress bar while a piece plays
-    QPixmap m_tile;           // the background tile, decoded once
+    QTimer m_loadSoon;        // LoadFileSoon's, and the file it loads
+    QString m_fileToLoad;
+    QPixmap m_tile;  // the background tile, decoded once
 };
 
 // The name of the program file without folder and extension: the caption of

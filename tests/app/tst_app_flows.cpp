@@ -182,20 +182,28 @@ void TestFlows::failedLoadLeavesNothingToPlayRipOrSave() {
     QCOMPARE(rig.Names(), QStringList({"notes.txt", "other", "song.mid", "temp_midi.mid"}));
 }
 
+namespace {
+
+constexpr std::size_t kSmallDiskBytes = std::size_t{64} * 1024;
+constexpr qsizetype kBigFileBytes = qsizetype{40} * 1024;
+constexpr rlim_t kFileSizeLimitBytes = rlim_t{16} * 1024;
+
+}  // namespace
+
 void TestFlows::loadOnAFullDiskLeavesTheOldWorkingCopy() {
     CDialogRig rig;
     // 64 KB of disk where the test may mount one, else a 16 KB limit on the
     // size of any file written: either way the copy of 40 KB fails part-way.
-    vorlane::test::CSmallDisk disk(rig.folder.path().toStdString(), 64 * 1024);
+    vorlane::test::CSmallDisk disk(rig.folder.path().toStdString(), kSmallDiskBytes);
     QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kSong));
-    QVERIFY(WriteFile(rig.Path(QStringLiteral("big.mid")), kSong + QByteArray(40 * 1024, 'x')));
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("big.mid")), kSong + QByteArray(kBigFileBytes, 'x')));
     rig.Load(QStringLiteral("song.mid"));
     rig.Click(IDC_RIPMELODY);
     rig.prompts->messages.clear();
     {
         std::unique_ptr<vorlane::test::CFileSizeLimit> limit;
         if (!disk.IsMounted()) {
-            limit = std::make_unique<vorlane::test::CFileSizeLimit>(16 * 1024);
+            limit = std::make_unique<vorlane::test::CFileSizeLimit>(kFileSizeLimitBytes);
         }
         rig.Load(QStringLiteral("big.mid"));
     }

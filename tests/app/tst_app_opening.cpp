@@ -250,12 +250,14 @@ void TestOpening::dropOfOneFileLoadsIt() {
     drop.setAccepted(false);
     QCoreApplication::sendEvent(rig.dialog.get(), &drop);
     QCOMPARE(drop.isAccepted(), taken);
-    QCoreApplication::processEvents();  // the load follows the drop
+    if (taken) {
+        QTRY_COMPARE(rig.ShownName(), QStringLiteral("song.mid"));  // once the drop is over
+    }
+    QCoreApplication::processEvents();
 
     QVERIFY(rig.prompts->messages.empty());
     QCOMPARE(rig.prompts->fileDialogsShown, 0);
     if (taken) {
-        QCOMPARE(rig.ShownName(), QStringLiteral("song.mid"));
         QCOMPARE(ReadFile(rig.WorkingCopy()), kSong);
         QCOMPARE(rig.script.log.back(), QStringLiteral("Open"));
         QCOMPARE(rig.EnabledButtons(), kLoaded);

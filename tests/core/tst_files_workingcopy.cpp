@@ -141,13 +141,16 @@ void TestWorkingCopy::NeverChangesAnotherNameOfTheWorkingCopy() {
 
 void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs_data() {
     QTest::addColumn<QString>("what");
-    QTest::newRow("a symbolic link to someone's file") << "symbolic link";
-    QTest::newRow("a folder") << "folder";
-    QTest::newRow("a named pipe") << "pipe";
+    QTest::addColumn<int>("type");  // fs::file_type, as it stays
+    QTest::newRow("a symbolic link to someone's file")
+        << "symbolic link" << int(fs::file_type::symlink);
+    QTest::newRow("a folder") << "folder" << int(fs::file_type::directory);
+    QTest::newRow("a named pipe") << "pipe" << int(fs::file_type::fifo);
 }
 
 void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs() {
     QFETCH(QString, what);
+    QFETCH(int, type);
     const fs::path victim = Folder() / "victim.txt";
     QVERIFY(WriteBytes(victim, "keep me"));
     if (what == "symbolic link") {
@@ -157,7 +160,6 @@ void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs() {
     } else {
         QCOMPARE(::mkfifo(WorkingCopy().c_str(), 0600), 0);
     }
-    const auto type = fs::symlink_status(WorkingCopy()).type();
     const fs::path chosen = Folder() / "song.mid";
     QVERIFY(WriteBytes(chosen, NoteOnChannel9Midi()));
 
@@ -166,10 +168,18 @@ void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs() {
     // Nor is it saved as if it were the ripped result.
     QVERIFY_THROWS_EXCEPTION(CFileError, RenameNoReplace(WorkingCopy(), Folder() / "song_01.mid"));
 
-    QCOMPARE(fs::symlink_status(WorkingCopy()).type(), type);
+    QCOMPARE(int(fs::symlink_status(WorkingCopy()).type()), type);
     QCOMPARE(ReadBytes(victim), QByteArray("keep me"));
     QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid", "victim.txt"}));
 }
+
+namespace {
+
+constexpr std::size_t kSmallDiskBytes = std::size_t{64} * 1024;
+constexpr qsizetype kChosenBytes = qsizetype{40} * 1024;
+constexpr rlim_t kFileSizeLimitBytes = rlim_t{16} * 1024;
+
+}  // namespace
 
 void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy_data() {
     QTest::addColumn<bool>("onAFullDisk");  // else past the process's file size limit
@@ -184,13 +194,13 @@ void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
     // 64 KB of disk: the chosen file and the old working copy fit, a copy does not.
     std::unique_ptr<CSmallDisk> disk;
     if (onAFullDisk) {
-        disk = std::make_unique<CSmallDisk>(Folder(), 64 * 1024);
+        disk = std::make_unique<CSmallDisk>(Folder(), kSmallDiskBytes);
         if (!disk->IsMounted()) {
             QSKIP(qPrintable(QString::fromStdString("needs a small tmpfs: " + disk->Why())));
         }
     }
     const fs::path chosen = Folder() / "song.mid";
-    QVERIFY(WriteBytes(chosen, Pattern(40 * 1024)));
+    QVERIFY(WriteBytes(chosen, Pattern(kChosenBytes)));
     QVERIFY(WriteBytes(WorkingCopy(), NoteOnChannel9Midi()));
     const ino_t inode = InodeOf(WorkingCopy());
 
@@ -198,7 +208,7 @@ void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
     {
         std::unique_ptr<CFileSizeLimit> limit;
         if (!onAFullDisk) {
-            limit = std::make_unique<CFileSizeLimit>(16 * 1024);
+            limit = std::make_unique<CFileSizeLimit>(kFileSizeLimitBytes);
         }
         try {
             static_cast<void>(CopyFileToWorkingCopy(chosen, WorkingCopy()));
@@ -210,7 +220,7 @@ void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
     QVERIFY2(message.contains("temp_midi.mid") && message.contains(reason), qPrintable(message));
     QCOMPARE(ReadBytes(WorkingCopy()), NoteOnChannel9Midi());
     QCOMPARE(InodeOf(WorkingCopy()), inode);
-    QCOMPARE(ReadBytes(chosen), Pattern(40 * 1024));
+    QCOMPARE(ReadBytes(chosen), Pattern(kChosenBytes));
     QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid"}));
 }
 
