@@ -1,4 +1,6 @@
-// Copying a 200 MB file into the working copy, against `cp` of the same file.
+// Loading a 200 MB file into the working copy, against `cp` of the same file:
+// each timed until its result can be opened for reading, as the player opens
+// the working copy right after the copy.
 // Usage: bench_copy [folder for the scratch files, default the system's temp folder]
 #include <cstdio>
 #include <cstdlib>
@@ -8,9 +10,22 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "core/files/PlatformFile.h"
 #include "core/files/WorkingCopy.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The player's first step once the copy is made.
+void OpenAsThePlayerWould(const fs::path& file) {
+    if (!vorlane::platform::OpenForReading(file).file.IsOpen()) {
+        std::fprintf(stderr, "cannot open %s\n", file.c_str());
+        std::exit(1);
+    }
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     const fs::path folder =
@@ -41,19 +56,22 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "the copy failed\n");
                 std::exit(1);
             }
+            OpenAsThePlayerWould(copy);
         }));
         cpTimes.push_back(vorlane::bench::MedianSeconds(1, [&] {
             if (std::system(cpCommand.c_str()) != 0) {
                 std::fprintf(stderr, "cp failed\n");
                 std::exit(1);
             }
+            OpenAsThePlayerWould(byCp);
         }));
     }
     const double ours = vorlane::bench::Median(oursTimes);
     const double cp = vorlane::bench::Median(cpTimes);
     const double megabytes = 200.0 * (1 << 20) / 1e6;
     std::printf(
-        "copy of 200 MiB: working copy %.3f s (%.0f MB/s), cp %.3f s (%.0f MB/s), ratio %.2f\n",
+        "copy of 200 MiB to its open for reading: working copy %.3f s (%.0f MB/s), cp %.3f s "
+        "(%.0f MB/s), ratio %.2f\n",
         ours, megabytes / ours, cp, megabytes / cp, ours / cp);
     fs::remove_all(folder);
     return 0;

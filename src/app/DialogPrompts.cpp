@@ -1,6 +1,9 @@
 #include "app/DialogPrompts.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QStringList>
 
 namespace {
@@ -12,6 +15,25 @@ const QStringList kOpenFilters = {
     QStringLiteral("Midi file (*.mid) (*.mid)"),
     QStringLiteral("All file (*.*) (*)"),
 };
+
+// Shows the kept open dialog again as a new one would start: "Midi file (*.mid)"
+// selected and no name typed; the folder is the one last shown.
+void StartAfresh(QFileDialog& dialog) {
+    dialog.selectNameFilter(kOpenFilters.front());
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) {
+        name->clear();
+    }
+}
+
+void PutAway(QFileDialog& dialog) {
+    // The completion list of a typed name is a window of its own that takes
+    // every key while it shows; a dialog that closed with it open (Enter
+    // typed in the name) would leave it taking the main window's keys.
+    if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name != nullptr && name->completer() != nullptr) {
+        name->completer()->popup()->hide();
+    }
+}
 
 }  // namespace
 
@@ -35,12 +57,23 @@ std::unique_ptr<QMessageBox> CreateMessageBox(QWidget* owner, const QString& tex
     return box;
 }
 
+CQtDialogPrompts::~CQtDialogPrompts() {
+    delete m_openDialog.data();
+}
+
 std::optional<QString> CQtDialogPrompts::GetOpenFileName(QWidget* owner) {
-    auto dialog = CreateOpenMidiDialog(owner);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) {
+    if (m_openDialog == nullptr || m_openDialog->parentWidget() != owner) {
+        delete m_openDialog.data();
+        m_openDialog = CreateOpenMidiDialog(owner).release();
+    } else {
+        StartAfresh(*m_openDialog);
+    }
+    const int answer = m_openDialog->exec();
+    PutAway(*m_openDialog);
+    if (answer != QDialog::Accepted || m_openDialog->selectedFiles().isEmpty()) {
         return std::nullopt;
     }
-    return dialog->selectedFiles().front();
+    return m_openDialog->selectedFiles().front();
 }
 
 void CQtDialogPrompts::ShowMessage(QWidget* owner, const QString& text, const QString& caption,

@@ -9,7 +9,7 @@
 
 CVorlaneApp theApp;
 
-int CVorlaneApp::InitInstance() {
+int CVorlaneApp::InitInstance(const std::optional<QString>& file) {
     std::unique_ptr<vorlane::CMediaPlayer> player;
     try {
         player = vorlane::CreateDesktopPlayer();
@@ -19,6 +19,10 @@ int CVorlaneApp::InitInstance() {
         return 1;
     }
     CVorlaneDlg dialog(std::move(player));
+    if (file) {
+        // Loaded once the dialog is up, so that a message shows over it.
+        dialog.LoadFileSoon(*file);
+    }
     dialog.exec();
     return 0;
 }

@@ -3,10 +3,14 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -16,6 +20,7 @@
 
 #include "app/BackgroundTiles.h"
 #include "app/DialogUnits.h"
+#include "app/FileDrop.h"
 #include "app/resource.h"
 #include "core/files/WorkingCopy.h"
 #include "ui_vorlaneDlg.h"
@@ -86,6 +91,9 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     setFixedSize(size());
 
     m_timer1.setInterval(kProgressTimerMs);
+    m_loadSoon.setSingleShot(true);
+    connect(&m_loadSoon, &QTimer::timeout, this, [this] { LoadFile(m_fileToLoad); });
+    setAcceptDrops(true);
     BindMessageMap();
     BindEventSinkMap();
     qApp->installEventFilter(this);
@@ -166,8 +174,16 @@ void CVorlaneDlg::DispatchControlEvent(int eventId) {
 void CVorlaneDlg::RunHandler(const std::function<void()>& handler) {
     try {
         handler();
-    } catch (const std::exception& error) {
-        MessageBox(QString::fromStdString(error.what()), {}, QMessageBox::Critical);
+    } catch (...) {
+        ShowError(std::current_exception());
+    }
+}
+
+void CVorlaneDlg::ShowError(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& known) {
+        MessageBox(QString::fromStdString(known.what()), {}, QMessageBox::Critical);
     } catch (...) {
         MessageBox(tr("An unexpected error ended the action."), {}, QMessageBox::Critical);
     }
@@ -252,31 +268,76 @@ void CVorlaneDlg::ResetProgress() {
 }
 
 void CVorlaneDlg::OnLoad() {
-    m_mci.SetCommand(QStringLiteral("Stop"));
-    m_mci.SetCommand(QStringLiteral("Close"));
-    update();
-    m_timer1.stop();
-
+    StopForLoad();
     const std::optional<QString> chosen = m_prompts->GetOpenFileName(this);
     if (!chosen) {
         m_btnPlay->setEnabled(false);
         return;
     }
-    const QFileInfo chosenFile(*chosen);
+    LoadChosenFile(*chosen);
+}
+
+void CVorlaneDlg::LoadFile(const QString& path) {
+    RunHandler([this, &path] {
+        StopForLoad();
+        LoadChosenFile(path);
+    });
+}
+
+void CVorlaneDlg::LoadFileSoon(const QString& path) {
+    m_fileToLoad = path;
+    m_loadSoon.start();
+}
+
+// What Load File does before a file is chosen: nothing plays, nothing is open.
+void CVorlaneDlg::StopForLoad() {
+    m_mci.SetCommand(QStringLiteral("Stop"));
+    m_mci.SetCommand(QStringLiteral("Close"));
+    update();
+    m_timer1.stop();
+}
+
+// The chosen file's folder becomes the working folder, its name is shown, and
+// its copy opened in the player. A load that ends without the copy open leaves
+// nothing to play, rip or save: not the file before, nor another one's copy.
+void CVorlaneDlg::LoadChosenFile(const QString& path) {
+    const QFileInfo chosenFile(QDir::cleanPath(path));
     m_workingFolder = chosenFile.absolutePath();
     m_strFileName = chosenFile.fileName();
     m_stFileName->setText(m_strFileName);
 
-    if (!CopyToWorkingCopy()) {
-        MessageBox(QStringLiteral("Can't create Temp file"));
+    if (!OpenNewWorkingCopy()) {
+        DisableWorkingCopyButtons();
         return;
     }
-    m_mci.SetFileName(WorkingCopyPath());
-    m_mci.SetCommand(QStringLiteral("Open"));
     m_btnPlay->setEnabled(true);
     m_btnRip->setEnabled(true);
     m_btnSave->setEnabled(false);
     ResetProgress();
+}
+
+// False once the person has been told why the chosen file is not open in the
+// player: "Can't create Temp file", or the error that stopped the copy or the
+// player, in a stop box.
+bool CVorlaneDlg::OpenNewWorkingCopy() {
+    try {
+        if (!CopyToWorkingCopy()) {
+            MessageBox(QStringLiteral("Can't create Temp file"));
+            return false;
+        }
+        m_mci.SetFileName(WorkingCopyPath());
+        m_mci.SetCommand(QStringLiteral("Open"));
+        return true;
+    } catch (...) {
+        ShowError(std::current_exception());
+        return false;
+    }
+}
+
+void CVorlaneDlg::DisableWorkingCopyButtons() {
+    m_btnPlay->setEnabled(false);
+    m_btnRip->setEnabled(false);
+    m_btnSave->setEnabled(false);
 }
 
 bool CVorlaneDlg::CopyToWorkingCopy() {
@@ -336,15 +397,56 @@ void CVorlaneDlg::OnTimer(unsigned /*timerId*/) {
 }
 
 void CVorlaneDlg::OnControlEvent30(std::int32_t* /*value*/) {
+    ReopenAfterPlayback();
+}
+
+void CVorlaneDlg::OnControlEvent38(std::int16_t* /*value*/) {
+    ReopenAfterPlayback();
+}
+
+// Playback has ended, by itself or because the sound stopped: the working copy
+// is opened afresh and the bar starts over. Play and Load File come back even
+// when it cannot be opened again (saved away meanwhile), so they are never left
+// disabled with nothing playing.
+void CVorlaneDlg::ReopenAfterPlayback() {
+    const auto giveButtonsBack = qScopeGuard([this] {
+        m_btnPlay->setEnabled(true);
+        m_btnLoad->setEnabled(true);
+    });
     m_mci.SetCommand(QStringLiteral("Close"));
     m_mci.SetCommand(QStringLiteral("Open"));
     ResetProgress();
 }
 
-void CVorlaneDlg::OnControlEvent38(std::int16_t* /*value*/) {
-    m_mci.SetCommand(QStringLiteral("Close"));
-    m_mci.SetCommand(QStringLiteral("Open"));
-    ResetProgress();
-    m_btnPlay->setEnabled(true);
-    m_btnLoad->setEnabled(true);
+// One file dropped on the window loads as Load File would, and only while Load
+// File can be pressed; anything else is refused, and the cursor says so.
+bool CVorlaneDlg::AcceptsDrop(const QMimeData* dragged) const {
+    return m_btnLoad->isEnabled() && DroppedFile(dragged).has_value();
+}
+
+void CVorlaneDlg::dragEnterEvent(QDragEnterEvent* event) {
+    if (AcceptsDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CVorlaneDlg::dragMoveEvent(QDragMoveEvent* event) {
+    if (AcceptsDrop(event->mimeData())) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+void CVorlaneDlg::dropEvent(QDropEvent* event) {
+    if (!AcceptsDrop(event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    // Loaded once the drop is over, so that the program the file came from is
+    // not kept waiting while a message is shown.
+    LoadFileSoon(*DroppedFile(event->mimeData()));
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTimer>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <span>
@@ -17,7 +18,11 @@
 #include "player/MediaPlayer.h"
 
 class QAbstractButton;
+class QDragEnterEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QLabel;
+class QMimeData;
 class QProgressBar;
 class QPushButton;
 
@@ -71,6 +76,13 @@ class CVorlaneDlg : public QDialog {
     void OnControlEvent30(std::int32_t* value);
     void OnControlEvent38(std::int16_t* value);
 
+    // Loads `path` as Load File loads the file chosen in its dialog, the same
+    // messages included: a file named on the command line or dropped on the window.
+    void LoadFile(const QString& path);
+    // LoadFile once the events now waiting have been handled: once the window
+    // shows at start, once a drop is over.
+    void LoadFileSoon(const QString& path);
+
     // Copies the chosen file into the working copy; false when either cannot be
     // opened or the chosen file is the working copy itself.
     bool CopyToWorkingCopy();
@@ -81,6 +93,9 @@ class CVorlaneDlg : public QDialog {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
   private:
     void LayOutInDialogUnits();
@@ -90,10 +105,17 @@ class CVorlaneDlg : public QDialog {
     // Runs a button or timer handler; an error it raises ends it and is shown
     // in a stop box, and the dialog keeps running.
     void RunHandler(const std::function<void()>& handler);
+    void ShowError(const std::exception_ptr& error);
     void DispatchControlEvent(int eventId);
     void MessageBox(const QString& text, const QString& caption = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ResetProgress();
+    void StopForLoad();
+    void LoadChosenFile(const QString& path);
+    bool OpenNewWorkingCopy();
+    void DisableWorkingCopyButtons();
+    void ReopenAfterPlayback();
+    bool AcceptsDrop(const QMimeData* dragged) const;
     QString WorkingFilePath(const QString& bareName) const;
     QString WorkingCopyPath() const;
 
@@ -112,7 +134,9 @@ class CVorlaneDlg : public QDialog {
 
     QString m_workingFolder;  // the chosen file's folder, where every file lies
     QTimer m_timer1;          // moves the progress bar while a piece plays
-    QPixmap m_tile;           // the background tile, decoded once
+    QTimer m_loadSoon;        // LoadFileSoon's, and the file it loads
+    QString m_fileToLoad;
+    QPixmap m_tile;  // the background tile, decoded once
 };
 
 // The name of the program file without folder and extension: the caption of

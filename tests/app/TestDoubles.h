@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,12 +15,15 @@
 
 // Stands in for the MIDI player: records every call in a log that the test
 // keeps, answers with the length and position the test sets, and fails the
-// commands the test names.
+// commands the test names. Like the real player, "Open" fails when the file
+// it was named is not there.
 struct CPlayerScript {
     QStringList log;
     std::int32_t length = 0;
     std::int32_t position = 0;
     std::set<std::string> failingCommands;
+    std::map<std::string, std::string> failureTexts;  // by command; else a text of its own
+    std::string fileName;
     vorlane::CMediaPlayer::EventPoster poster;
 };
 
@@ -35,8 +40,15 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
     }
     void SetFileName(const std::string& name) override {
         Log(QStringLiteral("fileName=") + QString::fromStdString(name));
+        m_script.fileName = name;
     }
-    void Open() override { Command("Open"); }
+    void Open() override {
+        Command("Open");
+        if (!m_script.fileName.empty() &&
+            !QFile::exists(QFile::decodeName(QByteArray::fromStdString(m_script.fileName)))) {
+            throw vorlane::CPlayerError("Cannot open \"" + m_script.fileName + "\": it is gone.");
+        }
+    }
     void Close() override { Command("Close"); }
     void Play() override { Command("Play"); }
     void Stop() override { Command("Stop"); }
@@ -48,7 +60,10 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
     void Command(const std::string& command) {
         Log(QString::fromStdString(command));
         if (m_script.failingCommands.count(command) != 0) {
-            throw vorlane::CPlayerError("the player refused \"" + command + "\"");
+            const auto text = m_script.failureTexts.find(command);
+            throw vorlane::CPlayerError(text != m_script.failureTexts.end()
+                                            ? text->second
+                                            : "the player refused \"" + command + "\"");
         }
     }
 

@@ -1,5 +1,5 @@
 // The main dialog with a recording player and scripted prompts: its start
-// state, keys, painting, closing and the error guard.
+// state, keys, painting, closing and the error guard of its buttons.
 #include <QAbstractButton>
 #include <QLabel>
 #include <QPainter>
@@ -8,32 +8,11 @@
 #include <QTest>
 #include <memory>
 
-#include "TestDoubles.h"
+#include "DialogRig.h"
 #include "app/BackgroundTiles.h"
 #include "app/DialogUnits.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
-
-namespace {
-
-struct CDialogRig {
-    CPlayerScript script;
-    CScriptedPrompts* prompts = nullptr;
-    std::unique_ptr<CVorlaneDlg> dialog;
-
-    CDialogRig() {
-        auto ownedPrompts = std::make_unique<CScriptedPrompts>();
-        prompts = ownedPrompts.get();
-        dialog = std::make_unique<CVorlaneDlg>(std::make_unique<CRecordingPlayer>(script),
-                                               std::move(ownedPrompts));
-    }
-    QAbstractButton* Button(int id) const {
-        return qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id));
-    }
-    bool Enabled(int id) const { return dialog->GetDlgItem(id)->isEnabled(); }
-};
-
-}  // namespace
 
 class TestDialog : public QObject {
     Q_OBJECT
@@ -49,7 +28,6 @@ class TestDialog : public QObject {
     void closeStopsAndClosesThePlayer_data();
     void closeStopsAndClosesThePlayer();
     void errorInAButtonHandlerShowsAStopBox();
-    void errorInAnEventHandlerIsDropped();
 };
 
 void TestDialog::startState() {
@@ -63,15 +41,10 @@ void TestDialog::startState() {
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
     QCOMPARE(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_FILENAME))->text(), QString());
-    QCOMPARE(rig.script.log,
+    QCOMPARE(rig.startLog,
              QStringList({QStringLiteral("notify=1"), QStringLiteral("wait=1"),
                           QStringLiteral("shareable=0"), QStringLiteral("deviceType=\"\"")}));
-    for (int id : {IDC_PLAY, IDC_SAVE, IDC_RIPMELODY}) {
-        QVERIFY2(!rig.Enabled(id), qPrintable(QString::number(id)));
-    }
-    for (int id : {IDC_LOAD, IDC_STOP, IDCANCEL}) {
-        QVERIFY2(rig.Enabled(id), qPrintable(QString::number(id)));
-    }
+    QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Stop"}));
     QVERIFY(!dialog.IsProgressTimerRunning());
 
     auto* bar = qobject_cast<QProgressBar*>(dialog.GetDlgItem(IDC_PROGRESS1));
@@ -234,17 +207,6 @@ void TestDialog::errorInAButtonHandlerShowsAStopBox() {
     QVERIFY2(box.text.contains(QStringLiteral("Stop")), qPrintable(box.text));
     QVERIFY(rig.dialog->isVisible());
     QVERIFY(!rig.Enabled(IDC_PLAY));  // the handler ended before it enabled Play
-}
-
-void TestDialog::errorInAnEventHandlerIsDropped() {
-    CDialogRig rig;
-    rig.script.failingCommands.insert("Open");
-    rig.script.length = 5000;
-    rig.script.poster(vorlane::kEventPlaybackEnded);
-
-    QTRY_VERIFY(rig.script.log.contains(QStringLiteral("Open")));
-    QVERIFY(rig.prompts->messages.empty());
-    QVERIFY(!rig.Enabled(IDC_PLAY));  // the handler stopped at "Open"
 }
 
 QTEST_MAIN(TestDialog)

@@ -1,5 +1,7 @@
 // Load File, Rip Melody and Save File through the real handlers and the real
 // file work, with a recording player and scripted prompts.
+#include <unistd.h>
+
 #include <QAbstractButton>
 #include <QDir>
 #include <QFile>
@@ -9,7 +11,8 @@
 #include <QTest>
 #include <memory>
 
-#include "TestDoubles.h"
+#include "DialogRig.h"
+#include "FailingWrites.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
 
@@ -28,49 +31,6 @@ const QByteArray kSong = QByteArray::fromHex(
 // The same bytes with the one channel-9 note-on status byte silenced.
 const QByteArray kRippedSong = QByteArray(kSong).replace(22 + 1, 1, QByteArray(1, '\x88'));
 
-QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-struct CFlowRig {
-    QTemporaryDir folder;
-    CPlayerScript script;
-    CScriptedPrompts* prompts = nullptr;
-    std::unique_ptr<CVorlaneDlg> dialog;
-
-    CFlowRig() {
-        auto ownedPrompts = std::make_unique<CScriptedPrompts>();
-        prompts = ownedPrompts.get();
-        dialog = std::make_unique<CVorlaneDlg>(std::make_unique<CRecordingPlayer>(script),
-                                               std::move(ownedPrompts));
-        script.log.clear();
-    }
-    QString Path(const QString& name) const { return folder.filePath(name); }
-    QString WorkingCopy() const { return Path(QStringLiteral("temp_midi.mid")); }
-    void Click(int id) { qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id))->click(); }
-    bool Enabled(int id) const { return dialog->GetDlgItem(id)->isEnabled(); }
-    QString ShownName() const {
-        return qobject_cast<QLabel*>(dialog->GetDlgItem(IDC_FILENAME))->text();
-    }
-    QProgressBar* Bar() const {
-        return qobject_cast<QProgressBar*>(dialog->GetDlgItem(IDC_PROGRESS1));
-    }
-    QString LastMessage() const {
-        return prompts->messages.empty() ? QString() : prompts->messages.back().text;
-    }
-    void Load(const QString& name) {
-        prompts->chosenFiles.push_back(Path(name));
-        Click(IDC_LOAD);
-    }
-};
-
 }  // namespace
 
 class TestFlows : public QObject {
@@ -79,8 +39,10 @@ class TestFlows : public QObject {
   private slots:
     void loadRipSave();
     void cancelAfterALoadOnlyDisablesPlay();
-    void copyFailureKeepsTheButtons();
-    void playerRefusingTheFileEndsTheLoad();
+    void failedLoadLeavesNothingToPlayRipOrSave_data();
+    void failedLoadLeavesNothingToPlayRipOrSave();
+    void loadOnAFullDiskLeavesTheOldWorkingCopy();
+    void anotherNameOfTheWorkingCopyIsNeverWritten();
     void ripRefusals_data();
     void ripRefusals();
     void saveTwiceAndOverAnExistingResult();
@@ -88,7 +50,7 @@ class TestFlows : public QObject {
 };
 
 void TestFlows::loadRipSave() {
-    CFlowRig rig;
+    CDialogRig rig;
     WriteFile(rig.Path(QStringLiteral("song.mid")), kSong);
     rig.script.length = 100000;  // more than 16 bits
 
@@ -131,7 +93,7 @@ void TestFlows::loadRipSave() {
 }
 
 void TestFlows::cancelAfterALoadOnlyDisablesPlay() {
-    CFlowRig rig;
+    CDialogRig rig;
     WriteFile(rig.Path(QStringLiteral("song.mid")), kSong);
     rig.script.length = 1234;
     rig.Load(QStringLiteral("song.mid"));
@@ -150,37 +112,135 @@ void TestFlows::cancelAfterALoadOnlyDisablesPlay() {
     QVERIFY(rig.prompts->messages.empty());
 }
 
-void TestFlows::copyFailureKeepsTheButtons() {
-    CFlowRig rig;
-    WriteFile(rig.WorkingCopy(), kSong);
+namespace {
 
-    rig.Load(QStringLiteral("temp_midi.mid"));  // the working copy itself
+// How a second load, after a file has been loaded and ripped, ends without a
+// working copy open in the player.
+enum class EFailedLoad {
+    PlayerRefusesTheFile,  // copied, but not MIDI to the player
+    TheWorkingCopyItself,
+    ATempMidiElsewhere,  // a file of the person's that has the working copy's name
+    AFileThatIsGone,     // beside another song's ripped working copy
+};
 
-    QCOMPARE(rig.LastMessage(), QStringLiteral("Can't create Temp file"));
-    QCOMPARE(rig.prompts->messages.back().icon, QMessageBox::NoIcon);
-    QCOMPARE(ReadFile(rig.WorkingCopy()), kSong);
-    QCOMPARE(rig.ShownName(), QStringLiteral("temp_midi.mid"));
-    QVERIFY(!rig.Enabled(IDC_PLAY));
-    QVERIFY(!rig.Enabled(IDC_RIPMELODY));
-    QCOMPARE(rig.script.log, QStringList({QStringLiteral("Stop"), QStringLiteral("Close")}));
+}  // namespace
 
-    // a file gone between the dialog and the copy
-    rig.Load(QStringLiteral("vanished.mid"));
-    QCOMPARE(rig.LastMessage(), QStringLiteral("Can't create Temp file"));
+void TestFlows::failedLoadLeavesNothingToPlayRipOrSave_data() {
+    QTest::addColumn<EFailedLoad>("how");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("a file the player refuses")
+        << EFailedLoad::PlayerRefusesTheFile << QStringLiteral("the player refused \"Open\"");
+    QTest::newRow("the working copy itself")
+        << EFailedLoad::TheWorkingCopyItself << QStringLiteral("Can't create Temp file");
+    QTest::newRow("a temp_midi.mid of the person's elsewhere")
+        << EFailedLoad::ATempMidiElsewhere << QStringLiteral("Can't create Temp file");
+    QTest::newRow("a file that is gone")
+        << EFailedLoad::AFileThatIsGone << QStringLiteral("Can't create Temp file");
 }
 
-void TestFlows::playerRefusingTheFileEndsTheLoad() {
-    CFlowRig rig;
-    WriteFile(rig.Path(QStringLiteral("notes.txt")), "not music");
-    rig.script.failingCommands.insert("Open");
+void TestFlows::failedLoadLeavesNothingToPlayRipOrSave() {
+    QFETCH(EFailedLoad, how);
+    QFETCH(QString, message);
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kSong));
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("notes.txt")), "not music"));
+    QVERIFY(QDir(rig.folder.path()).mkdir(QStringLiteral("other")));
+    const QString othersCopy = rig.Path(QStringLiteral("other/temp_midi.mid"));
+    QVERIFY(WriteFile(othersCopy, "someone's own file"));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.Click(IDC_RIPMELODY);
+    QVERIFY(rig.Enabled(IDC_SAVE));
+    rig.prompts->messages.clear();
 
-    rig.Load(QStringLiteral("notes.txt"));
+    QString chosen;
+    QByteArray workingCopyAfter = kRippedSong;
+    switch (how) {
+        case EFailedLoad::PlayerRefusesTheFile:
+            rig.script.failingCommands.insert("Open");
+            chosen = QStringLiteral("notes.txt");
+            workingCopyAfter = "not music";
+            break;
+        case EFailedLoad::TheWorkingCopyItself:
+            chosen = QStringLiteral("temp_midi.mid");
+            break;
+        case EFailedLoad::ATempMidiElsewhere:
+            chosen = QStringLiteral("other/temp_midi.mid");
+            break;
+        case EFailedLoad::AFileThatIsGone:
+            chosen = QStringLiteral("other/gone.mid");
+            break;
+    }
+    rig.Load(chosen);
+
+    QCOMPARE(rig.prompts->messages.size(), std::size_t{1});
+    QCOMPARE(rig.LastMessage(), message);
+    QCOMPARE(rig.ShownName(), QFileInfo(chosen).fileName());
+    QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Stop"}));
+    QCOMPARE(ReadFile(rig.WorkingCopy()), workingCopyAfter);
+    QCOMPARE(ReadFile(othersCopy), QByteArray("someone's own file"));
+    QCOMPARE(ReadFile(rig.Path(QStringLiteral("song.mid"))), kSong);
+    QCOMPARE(rig.Names(), QStringList({"notes.txt", "other", "song.mid", "temp_midi.mid"}));
+}
+
+namespace {
+
+constexpr std::size_t kSmallDiskBytes = std::size_t{64} * 1024;
+constexpr qsizetype kBigFileBytes = qsizetype{40} * 1024;
+constexpr rlim_t kFileSizeLimitBytes = rlim_t{16} * 1024;
+
+}  // namespace
+
+void TestFlows::loadOnAFullDiskLeavesTheOldWorkingCopy() {
+    CDialogRig rig;
+    // 64 KB of disk where the test may mount one, else a 16 KB limit on the
+    // size of any file written: either way the copy of 40 KB fails part-way.
+    vorlane::test::CSmallDisk disk(rig.folder.path().toStdString(), kSmallDiskBytes);
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kSong));
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("big.mid")), kSong + QByteArray(kBigFileBytes, 'x')));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.Click(IDC_RIPMELODY);
+    rig.prompts->messages.clear();
+    {
+        std::unique_ptr<vorlane::test::CFileSizeLimit> limit;
+        if (!disk.IsMounted()) {
+            limit = std::make_unique<vorlane::test::CFileSizeLimit>(kFileSizeLimitBytes);
+        }
+        rig.Load(QStringLiteral("big.mid"));
+    }
 
     QCOMPARE(rig.prompts->messages.size(), std::size_t{1});
     QCOMPARE(rig.prompts->messages.back().icon, QMessageBox::Critical);
-    QVERIFY(rig.LastMessage().contains(QStringLiteral("Open")));
-    QVERIFY(!rig.Enabled(IDC_PLAY));
-    QVERIFY(!rig.Enabled(IDC_RIPMELODY));
+    const QString reason = disk.IsMounted() ? "No space left on device" : "File too large";
+    QVERIFY2(rig.LastMessage().contains("temp_midi.mid") && rig.LastMessage().contains(reason),
+             qPrintable(rig.LastMessage()));
+    QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Stop"}));
+    QCOMPARE(ReadFile(rig.WorkingCopy()), kRippedSong);
+    QCOMPARE(rig.Names(), QStringList({"big.mid", "song.mid", "temp_midi.mid"}));
+}
+
+void TestFlows::anotherNameOfTheWorkingCopyIsNeverWritten() {
+    CDialogRig rig;
+    QVERIFY(QDir(rig.folder.path()).mkdir(QStringLiteral("elsewhere")));
+    const QString victim = rig.Path(QStringLiteral("elsewhere/victim.mid"));
+    QVERIFY(WriteFile(victim, kSong));
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kSong));
+    // a hard link under the working copy's name
+    QCOMPARE(::link(qPrintable(victim), qPrintable(rig.WorkingCopy())), 0);
+
+    rig.Load(QStringLiteral("song.mid"));
+    rig.Click(IDC_RIPMELODY);
+    QCOMPARE(ReadFile(rig.WorkingCopy()), kRippedSong);
+    QCOMPARE(ReadFile(victim), kSong);
+
+    // a name given to the working copy after the load: the rip refuses it
+    rig.Load(QStringLiteral("song.mid"));
+    const QString linked = rig.Path(QStringLiteral("elsewhere/linked.mid"));
+    QCOMPARE(::link(qPrintable(rig.WorkingCopy()), qPrintable(linked)), 0);
+    rig.prompts->messages.clear();
+    rig.Click(IDC_RIPMELODY);
+    QCOMPARE(rig.LastMessage(), QStringLiteral("Can't open temp file"));
+    QCOMPARE(ReadFile(linked), kSong);
+    QVERIFY(!rig.Enabled(IDC_SAVE));
 }
 
 void TestFlows::ripRefusals_data() {
@@ -204,7 +264,7 @@ void TestFlows::ripRefusals() {
     QFETCH(bool, present);
     QFETCH(QString, message);
     QFETCH(QString, caption);
-    CFlowRig rig;
+    CDialogRig rig;
     WriteFile(rig.Path(QStringLiteral("song.mid")), kSong);
     rig.Load(QStringLiteral("song.mid"));
     QFile::remove(rig.WorkingCopy());
@@ -226,7 +286,7 @@ void TestFlows::ripRefusals() {
 }
 
 void TestFlows::saveTwiceAndOverAnExistingResult() {
-    CFlowRig rig;
+    CDialogRig rig;
     WriteFile(rig.Path(QStringLiteral("song.mid")), kSong);
     rig.Load(QStringLiteral("song.mid"));
     rig.Click(IDC_RIPMELODY);
@@ -253,7 +313,7 @@ void TestFlows::saveTwiceAndOverAnExistingResult() {
 }
 
 void TestFlows::namesThatLookLikeOptionsOrFormats() {
-    CFlowRig rig;
+    CDialogRig rig;
     const QString name = QStringLiteral("-100% Größe %s.mid");
     WriteFile(rig.Path(name), kSong);
 

@@ -3,42 +3,16 @@
 #include <QAbstractButton>
 #include <QFile>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QTest>
-#include <memory>
 
-#include "TestDoubles.h"
+#include "DialogRig.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
 
 namespace {
 
-struct CPlaybackRig {
-    CPlayerScript script;
-    CScriptedPrompts* prompts = nullptr;
-    std::unique_ptr<CVorlaneDlg> dialog;
-
-    CPlaybackRig() {
-        auto ownedPrompts = std::make_unique<CScriptedPrompts>();
-        prompts = ownedPrompts.get();
-        dialog = std::make_unique<CVorlaneDlg>(std::make_unique<CRecordingPlayer>(script),
-                                               std::move(ownedPrompts));
-        script.log.clear();
-    }
-    QAbstractButton* Button(int id) const {
-        return qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id));
-    }
-    bool Enabled(int id) const { return dialog->GetDlgItem(id)->isEnabled(); }
-    QProgressBar* Bar() const {
-        return qobject_cast<QProgressBar*>(dialog->GetDlgItem(IDC_PROGRESS1));
-    }
-    // Stop gives Play back with nothing loaded, which is all these tests need.
-    void Play() {
-        Button(IDC_STOP)->click();
-        script.log.clear();
-        Button(IDC_PLAY)->click();
-    }
-};
+// A piece with nothing in it but its header: the player is a double here.
+const QByteArray kShortSong = QByteArray::fromHex("4d546864 00000006 0000 0000 0060");
 
 }  // namespace
 
@@ -48,15 +22,15 @@ class TestPlayback : public QObject {
   private slots:
     void playThenTimerTicksMoveTheBar();
     void stopGivesTheButtonsBackAndKeepsTheBar();
-    void endOfPieceReopensAndKeepsTheTimer();
-    void audioFailureReopensWithoutTouchingTheButtons();
-    void failingPlayLeavesTheButtonsAndNoTimer();
+    void playbackEndGivesTheButtonsBack_data();
+    void playbackEndGivesTheButtonsBack();
+    void playWithNothingOpenSaysSoAndChangesNothing();
     void ripDuringPlaybackLeavesPlaybackAlone();
     void aLongPieceGetsAFull32BitRange();
 };
 
 void TestPlayback::playThenTimerTicksMoveTheBar() {
-    CPlaybackRig rig;
+    CDialogRig rig;
     rig.script.length = 10000;
     rig.dialog->OnControlEvent38(nullptr);  // the bar's range over the piece
     rig.Play();
@@ -73,7 +47,7 @@ void TestPlayback::playThenTimerTicksMoveTheBar() {
 }
 
 void TestPlayback::stopGivesTheButtonsBackAndKeepsTheBar() {
-    CPlaybackRig rig;
+    CDialogRig rig;
     rig.script.length = 10000;
     rig.dialog->OnControlEvent38(nullptr);
     rig.Play();
@@ -81,7 +55,7 @@ void TestPlayback::stopGivesTheButtonsBackAndKeepsTheBar() {
     rig.dialog->OnTimer(kProgressTimerId);
     rig.script.log.clear();
 
-    rig.Button(IDC_STOP)->click();
+    rig.Click(IDC_STOP);
 
     QCOMPARE(rig.script.log, QStringList{QStringLiteral("Stop")});
     QVERIFY(rig.Enabled(IDC_PLAY));
@@ -90,70 +64,79 @@ void TestPlayback::stopGivesTheButtonsBackAndKeepsTheBar() {
     QCOMPARE(rig.Bar()->value(), 700);
 }
 
-void TestPlayback::endOfPieceReopensAndKeepsTheTimer() {
-    CPlaybackRig rig;
-    rig.Play();
+void TestPlayback::playbackEndGivesTheButtonsBack_data() {
+    QTest::addColumn<int>("event");
+    QTest::addColumn<bool>("savedBeforePlaying");  // the working copy is gone: no reopening
+    QTest::newRow("end of the piece") << int(vorlane::kEventPlaybackEnded) << false;
+    QTest::newRow("the sound stopped") << int(vorlane::kEventAudioFailed) << false;
+    QTest::newRow("end of the piece, saved meanwhile") << int(vorlane::kEventPlaybackEnded) << true;
+    QTest::newRow("the sound stopped, saved meanwhile") << int(vorlane::kEventAudioFailed) << true;
+}
+
+void TestPlayback::playbackEndGivesTheButtonsBack() {
+    QFETCH(int, event);
+    QFETCH(bool, savedBeforePlaying);
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kShortSong));
+    rig.script.length = 2000;
+    rig.Load(QStringLiteral("song.mid"));
+    QStringList enabledAfter = {"Close", "Load File", "Play", "Stop", "Rip Melody"};
+    if (savedBeforePlaying) {
+        rig.Click(IDC_RIPMELODY);
+        rig.Click(IDC_SAVE);
+        QVERIFY(!QFile::exists(rig.WorkingCopy()));
+        enabledAfter << "Save File";
+    }
+    rig.Click(IDC_PLAY);
+    rig.script.position = 1500;
+    rig.dialog->OnTimer(kProgressTimerId);
     rig.script.log.clear();
     rig.script.length = 3000;
+    const std::size_t messagesBefore = rig.prompts->messages.size();
 
     // from a player thread, as the real player raises it
-    rig.script.poster(vorlane::kEventPlaybackEnded);
+    rig.script.poster(event);
     QTRY_VERIFY(rig.Enabled(IDC_PLAY));
 
     QCOMPARE(rig.script.log, QStringList({QStringLiteral("Close"), QStringLiteral("Open")}));
-    QVERIFY(rig.Enabled(IDC_LOAD));
-    QCOMPARE(rig.Bar()->maximum(), 3000);
-    QCOMPARE(rig.Bar()->value(), 0);
+    QCOMPARE(rig.EnabledButtons(), enabledAfter);
+    // A failed reopening is not shown, and leaves the bar as it was.
+    QCOMPARE(rig.prompts->messages.size(), messagesBefore);
+    QCOMPARE(rig.Bar()->maximum(), savedBeforePlaying ? 2000 : 3000);
+    QCOMPARE(rig.Bar()->value(), savedBeforePlaying ? 1500 : 0);
     QVERIFY(rig.dialog->IsProgressTimerRunning());
 
     // Play again: still one timer
-    rig.Button(IDC_PLAY)->click();
+    rig.Click(IDC_PLAY);
     QVERIFY(rig.dialog->IsProgressTimerRunning());
-}
-
-void TestPlayback::audioFailureReopensWithoutTouchingTheButtons() {
-    CPlaybackRig rig;
-    rig.Play();
-    rig.script.log.clear();
-    rig.script.length = 4000;
-
-    rig.script.poster(vorlane::kEventAudioFailed);
-    QTRY_COMPARE(rig.script.log, QStringList({QStringLiteral("Close"), QStringLiteral("Open")}));
-
-    QCOMPARE(rig.Bar()->maximum(), 4000);
     QVERIFY(!rig.Enabled(IDC_PLAY));
-    QVERIFY(!rig.Enabled(IDC_LOAD));
-    QVERIFY(rig.dialog->IsProgressTimerRunning());
 }
 
-void TestPlayback::failingPlayLeavesTheButtonsAndNoTimer() {
-    CPlaybackRig rig;
+void TestPlayback::playWithNothingOpenSaysSoAndChangesNothing() {
+    CDialogRig rig;
+    const std::string nothingLoaded = "Nothing is loaded to play: choose a file with Load File.";
     rig.script.failingCommands.insert("Play");
+    rig.script.failureTexts["Play"] = nothingLoaded;
 
-    rig.Play();
+    rig.Play();  // Stop before any load gives Play back
 
-    QVERIFY(rig.Enabled(IDC_PLAY));
-    QVERIFY(rig.Enabled(IDC_LOAD));
-    QVERIFY(!rig.dialog->IsProgressTimerRunning());
     QCOMPARE(rig.prompts->messages.size(), std::size_t{1});
+    QCOMPARE(rig.LastMessage(), QString::fromStdString(nothingLoaded));
     QCOMPARE(rig.prompts->messages.front().icon, QMessageBox::Critical);
+    QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Play", "Stop"}));
+    QVERIFY(!rig.dialog->IsProgressTimerRunning());
 }
 
 void TestPlayback::ripDuringPlaybackLeavesPlaybackAlone() {
-    QTemporaryDir folder;
-    QFile song(folder.filePath(QStringLiteral("song.mid")));
-    QVERIFY(song.open(QIODevice::WriteOnly));
-    song.write(QByteArray::fromHex("4d546864 00000006 0000 0000 0060"));
-    song.close();
-    CPlaybackRig rig;
-    rig.prompts->chosenFiles.push_back(song.fileName());
-    rig.Button(IDC_LOAD)->click();
-    rig.Button(IDC_PLAY)->click();
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kShortSong));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.Click(IDC_PLAY);
     rig.script.log.clear();
 
-    rig.Button(IDC_RIPMELODY)->click();
+    rig.Click(IDC_RIPMELODY);
 
-    QCOMPARE(rig.prompts->messages.back().text, QStringLiteral("This midi file is now ripped!"));
+    QCOMPARE(rig.LastMessage(), QStringLiteral("This midi file is now ripped!"));
     QCOMPARE(rig.script.log.first(), QStringLiteral("Close"));
     QVERIFY(!rig.script.log.contains(QStringLiteral("Stop")));
     QVERIFY(rig.dialog->IsProgressTimerRunning());
@@ -162,7 +145,7 @@ void TestPlayback::ripDuringPlaybackLeavesPlaybackAlone() {
 }
 
 void TestPlayback::aLongPieceGetsAFull32BitRange() {
-    CPlaybackRig rig;
+    CDialogRig rig;
     rig.script.length = 100000;  // 100 s in milliseconds
     rig.dialog->OnControlEvent30(nullptr);
     QCOMPARE(rig.Bar()->maximum(), 100000);

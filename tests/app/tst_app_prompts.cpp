@@ -1,11 +1,18 @@
 // The real file dialog and message box as the program configures them.
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
+#include <optional>
 
 #include "app/DialogPrompts.h"
 
@@ -33,6 +40,7 @@ class TestPrompts : public QObject {
 
   private slots:
     void openDialogFilters();
+    void openDialogIsKeptAndStartsAfresh();
     void messageBoxShowsTheTextAlone();
 };
 
@@ -62,6 +70,70 @@ void TestPrompts::openDialogFilters() {
     filters->setCurrentIndex(1);
     emit filters->activated(1);
     QTRY_COMPARE(ListedNames(*dialog).size(), 4);
+}
+
+namespace {
+
+// Runs `answer` on the file dialog once it shows, from inside its exec().
+void WhenTheFileDialogShows(const std::function<void(QFileDialog&)>& answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog != nullptr && dialog->isVisible()) {
+            poll->deleteLater();
+            poll->stop();
+            answer(*dialog);
+        }
+    });
+    poll->start(10);
+}
+
+}  // namespace
+
+void TestPrompts::openDialogIsKeptAndStartsAfresh() {
+    QTemporaryDir folder;
+    const QString song = folder.filePath(QStringLiteral("song.mid"));
+    QFile(song).open(QIODevice::WriteOnly);
+    QWidget owner;
+    CQtDialogPrompts prompts;
+
+    // The person picks "All file (*.*)", goes to the folder, types the name
+    // with its completion list showing, and opens it.
+    QFileDialog* first = nullptr;
+    bool completionShown = false;
+    WhenTheFileDialogShows([&](QFileDialog& dialog) {
+        first = &dialog;
+        dialog.selectNameFilter(dialog.nameFilters().back());
+        dialog.setDirectory(folder.path());
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        name->setText(QStringLiteral("song.mid"));
+        name->completer()->complete();
+        completionShown = name->completer()->popup()->isVisible();
+        static_cast<QDialog&>(dialog).accept();
+    });
+    QCOMPARE(prompts.GetOpenFileName(&owner), std::optional<QString>(song));
+    QVERIFY(completionShown);
+    // Left showing, it would take every key meant for the main window.
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+
+    // The next Load shows the same dialog as if new: the .mid filter and no
+    // name, in the folder last shown; cancelled, it answers nothing.
+    QString filter;
+    QString name;
+    QString shownFolder;
+    QFileDialog* second = nullptr;
+    WhenTheFileDialogShows([&](QFileDialog& dialog) {
+        second = &dialog;
+        filter = dialog.selectedNameFilter();
+        name = dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+        shownFolder = dialog.directory().path();
+        static_cast<QDialog&>(dialog).reject();
+    });
+    QCOMPARE(prompts.GetOpenFileName(&owner), std::nullopt);
+    QCOMPARE(second, first);
+    QCOMPARE(filter, QStringLiteral("Midi file (*.mid)"));
+    QCOMPARE(name, QString());
+    QCOMPARE(shownFolder, folder.path());
 }
 
 void TestPrompts::messageBoxShowsTheTextAlone() {

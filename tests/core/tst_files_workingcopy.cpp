@@ -1,11 +1,14 @@
 // The working copy beside the chosen file: the copy into it, the rip in place,
 // the result name and the save that never replaces a file.
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <set>
 
+#include "FailingWrites.h"
 #include "core/files/WorkingCopy.h"
 #include "tst_files_support.h"
 
@@ -22,7 +25,11 @@ class TestWorkingCopy : public QObject {
     void CopiesExactBytes();
     void RefusesTheWorkingCopyItselfAndLeavesIt_data();
     void RefusesTheWorkingCopyItselfAndLeavesIt();
-    void NeverWritesThroughASymbolicLink();
+    void NeverChangesAnotherNameOfTheWorkingCopy();
+    void LeavesWhatIsNoWorkingCopyOfOurs_data();
+    void LeavesWhatIsNoWorkingCopyOfOurs();
+    void CopyFailingPartWayLeavesTheOldWorkingCopy_data();
+    void CopyFailingPartWayLeavesTheOldWorkingCopy();
     void ReportsWhatCannotBeOpened();
     void ReportsAFolderItCannotWriteIn();
 
@@ -40,6 +47,14 @@ class TestWorkingCopy : public QObject {
   private:
     fs::path Folder() const { return PathOf(m_dir->path()); }
     fs::path WorkingCopy() const { return Folder() / kWorkingCopyName; }
+    // Every name in the folder, hidden ones included.
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(Folder())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -56,7 +71,7 @@ void TestWorkingCopy::CopiesExactBytes_data() {
     QTest::newRow("empty file") << QByteArray() << QByteArray();
     QTest::newRow("10 bytes") << Pattern(10) << QByteArray();
     QTest::newRow("1 MB and 3 bytes, past one block") << Pattern((1 << 20) + 3) << QByteArray();
-    QTest::newRow("a longer old working copy is cut to size") << Pattern(10) << Pattern(5000);
+    QTest::newRow("an old, longer working copy is replaced") << Pattern(10) << Pattern(5000);
 }
 
 void TestWorkingCopy::CopiesExactBytes() {
@@ -72,6 +87,7 @@ void TestWorkingCopy::CopiesExactBytes() {
 
     QCOMPARE(ReadBytes(WorkingCopy()), source);
     QCOMPARE(ReadBytes(chosen), source);
+    QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid"}));  // nothing left over
 }
 
 void TestWorkingCopy::RefusesTheWorkingCopyItselfAndLeavesIt_data() {
@@ -101,22 +117,111 @@ void TestWorkingCopy::RefusesTheWorkingCopyItselfAndLeavesIt() {
     QCOMPARE(InodeOf(WorkingCopy()), inode);
 }
 
-void TestWorkingCopy::NeverWritesThroughASymbolicLink() {
-    // Someone else's file, and a link under the working copy's fixed name.
+void TestWorkingCopy::NeverChangesAnotherNameOfTheWorkingCopy() {
+    // Someone's file elsewhere, and a hard link to it under the working copy's name.
+    const fs::path elsewhere = Folder() / "elsewhere";
+    fs::create_directory(elsewhere);
+    const fs::path victim = elsewhere / "victim.mid";
+    QVERIFY(WriteBytes(victim, NoteOnChannel9Midi()));
+    fs::create_hard_link(victim, WorkingCopy());
+    const fs::path chosen = Folder() / "song.mid";
+    QVERIFY(WriteBytes(chosen, Pattern(3000)));
+
+    QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()), ECopyResult::Copied);
+    QCOMPARE(ReadBytes(WorkingCopy()), Pattern(3000));
+    QCOMPARE(ReadBytes(victim), NoteOnChannel9Midi());
+    QCOMPARE(fs::hard_link_count(victim), std::uintmax_t{1});
+
+    // A name given to the working copy after the load: the rip refuses it.
+    QVERIFY(WriteBytes(WorkingCopy(), NoteOnChannel9Midi()));
+    fs::create_hard_link(WorkingCopy(), elsewhere / "linked.mid");
+    QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::CannotOpen);
+    QCOMPARE(ReadBytes(elsewhere / "linked.mid"), NoteOnChannel9Midi());
+}
+
+void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("type");  // fs::file_type, as it stays
+    QTest::newRow("a symbolic link to someone's file")
+        << "symbolic link" << int(fs::file_type::symlink);
+    QTest::newRow("a folder") << "folder" << int(fs::file_type::directory);
+    QTest::newRow("a named pipe") << "pipe" << int(fs::file_type::fifo);
+}
+
+void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs() {
+    QFETCH(QString, what);
+    QFETCH(int, type);
     const fs::path victim = Folder() / "victim.txt";
     QVERIFY(WriteBytes(victim, "keep me"));
-    fs::create_symlink(victim, WorkingCopy());
+    if (what == "symbolic link") {
+        fs::create_symlink(victim, WorkingCopy());
+    } else if (what == "folder") {
+        fs::create_directory(WorkingCopy());
+    } else {
+        QCOMPARE(::mkfifo(WorkingCopy().c_str(), 0600), 0);
+    }
     const fs::path chosen = Folder() / "song.mid";
     QVERIFY(WriteBytes(chosen, NoteOnChannel9Midi()));
 
     QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()), ECopyResult::CannotCreateTarget);
     QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::CannotOpen);
-    // Nor is the link saved as if it were the ripped result.
+    // Nor is it saved as if it were the ripped result.
     QVERIFY_THROWS_EXCEPTION(CFileError, RenameNoReplace(WorkingCopy(), Folder() / "song_01.mid"));
 
+    QCOMPARE(int(fs::symlink_status(WorkingCopy()).type()), type);
     QCOMPARE(ReadBytes(victim), QByteArray("keep me"));
-    QVERIFY(fs::is_symlink(WorkingCopy()));
-    QVERIFY(!fs::exists(fs::symlink_status(Folder() / "song_01.mid")));
+    QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid", "victim.txt"}));
+}
+
+namespace {
+
+constexpr std::size_t kSmallDiskBytes = std::size_t{64} * 1024;
+constexpr qsizetype kChosenBytes = qsizetype{40} * 1024;
+constexpr rlim_t kFileSizeLimitBytes = rlim_t{16} * 1024;
+
+}  // namespace
+
+void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy_data() {
+    QTest::addColumn<bool>("onAFullDisk");  // else past the process's file size limit
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a full disk") << true << "No space left on device";
+    QTest::newRow("a file size limit") << false << "File too large";
+}
+
+void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
+    QFETCH(bool, onAFullDisk);
+    QFETCH(QString, reason);
+    // 64 KB of disk: the chosen file and the old working copy fit, a copy does not.
+    std::unique_ptr<CSmallDisk> disk;
+    if (onAFullDisk) {
+        disk = std::make_unique<CSmallDisk>(Folder(), kSmallDiskBytes);
+        if (!disk->IsMounted()) {
+            QSKIP(qPrintable(QString::fromStdString("needs a small tmpfs: " + disk->Why())));
+        }
+    }
+    const fs::path chosen = Folder() / "song.mid";
+    QVERIFY(WriteBytes(chosen, Pattern(kChosenBytes)));
+    QVERIFY(WriteBytes(WorkingCopy(), NoteOnChannel9Midi()));
+    const ino_t inode = InodeOf(WorkingCopy());
+
+    QString message;
+    {
+        std::unique_ptr<CFileSizeLimit> limit;
+        if (!onAFullDisk) {
+            limit = std::make_unique<CFileSizeLimit>(kFileSizeLimitBytes);
+        }
+        try {
+            static_cast<void>(CopyFileToWorkingCopy(chosen, WorkingCopy()));
+        } catch (const CFileError& error) {
+            message = QString::fromUtf8(error.what());
+        }
+    }
+
+    QVERIFY2(message.contains("temp_midi.mid") && message.contains(reason), qPrintable(message));
+    QCOMPARE(ReadBytes(WorkingCopy()), NoteOnChannel9Midi());
+    QCOMPARE(InodeOf(WorkingCopy()), inode);
+    QCOMPARE(ReadBytes(chosen), Pattern(kChosenBytes));
+    QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid"}));
 }
 
 void TestWorkingCopy::ReportsWhatCannotBeOpened() {

@@ -247,14 +247,14 @@ class Program:
 
     TITLE = "Quillmere"
 
-    def __init__(self, desktop, binary, log_path):
+    def __init__(self, desktop, binary, log_path, arguments=()):
         self.desktop = desktop
         env = dict(desktop.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.log_path = log_path
         with open(log_path, "wb") as log:
             # Started in its private home, where the file dialog first looks.
-            self.process = subprocess.Popen([binary], env=env, cwd=desktop.home, stdout=log,
-                                            stderr=log, stdin=subprocess.DEVNULL)
+            self.process = subprocess.Popen([binary, *arguments], env=env, cwd=desktop.home,
+                                            stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         self.window = wait_for(f"the {self.TITLE} dialog",
                                lambda: self._alive() and desktop.windows_named(self.TITLE))[0]
         self.app = wait_for("the program in the accessibility tree", self._find_application)

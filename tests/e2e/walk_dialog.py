@@ -83,24 +83,25 @@ def ripped(data, offsets):
     return bytes(out)
 
 
-def drums_file():
-    """Two tracks: a melody on channel 0 and notes on channel index 8, mixed
-    with bytes of 0x98 that are not status bytes (in a delta time, in a text)
-    and a running-status note-on that shares the changed status byte."""
-    melody = (Track().meta(0, 0x51, b"\x07\xa1\x20")  # 120 bpm
-              .meta(0, 0x01, b"text \x98 \x98")
-              .event(0, 0xC0, 19).event(0, 0x90, 60, 100)
-              .event(96, 0x80, 60, 0).end())
-    channel9 = (Track().event(0, 0x98, 36, 100, ripped=True)
-                .event(0, 38, 90)  # running status: still a note-on, no status byte
-                .event(0x0C00, 0x88, 36, 0)  # its delta time is 0x98 0x00
-                .event(0, 0x88, 38, 0)
-                .event(0, 0x99, 42, 80)  # channel index 9 stays as it is
-                .event(10, 0x89, 42, 0)
-                .event(10, 0x98, 40, 1, ripped=True)
-                .event(10, 0x98, 40, 0, ripped=True)
-                .end())
-    return smf(melody, channel9)
+def melody_file():
+    """Two tracks: an accompaniment on channel 1 (status nibble 0) and the
+    melody on channel 9 (nibble 8), the one Rip Melody silences, mixed with
+    bytes of 0x98 that are not status bytes (in a delta time, in a text) and a
+    running-status note-on that shares the changed status byte."""
+    accompaniment = (Track().meta(0, 0x51, b"\x07\xa1\x20")  # 120 bpm
+                     .meta(0, 0x01, b"text \x98 \x98")
+                     .event(0, 0xC0, 19).event(0, 0x90, 60, 100)
+                     .event(96, 0x80, 60, 0).end())
+    melody = (Track().event(0, 0x98, 36, 100, ripped=True)
+              .event(0, 38, 90)  # running status: still a note-on, no status byte
+              .event(0x0C00, 0x88, 36, 0)  # its delta time is 0x98 0x00
+              .event(0, 0x88, 38, 0)
+              .event(0, 0x99, 42, 80)  # channel 10, the General MIDI drums, stays as it is
+              .event(10, 0x89, 42, 0)
+              .event(10, 0x98, 40, 1, ripped=True)
+              .event(10, 0x98, 40, 0, ripped=True)
+              .end())
+    return smf(accompaniment, melody)
 
 
 def long_file(seconds=20):
@@ -191,13 +192,13 @@ START_BUTTONS = {"Load File": True, "Play": False, "Stop": True, "Rip Melody": F
                  "Save File": False, "Close": True}
 
 
-def expect_buttons(program, step, **changes):
+def expect_buttons(program, step, timeout=5, **changes):
     """Waits until every button is as START_BUTTONS with `changes`; names
     with spaces are spelt with underscores."""
     expected = dict(START_BUTTONS)
     expected.update({name.replace("_", " "): on for name, on in changes.items()})
     try:
-        wait_for("the buttons", lambda: program.buttons() == expected, timeout=5)
+        wait_for("the buttons", lambda: program.buttons() == expected, timeout=timeout)
     except Failure:
         actual = program.buttons()
         wrong = {name: actual.get(name) for name in expected if actual.get(name) != expected[name]}
@@ -225,14 +226,14 @@ def load(program, folder, name):
     wait_for(f"{name} in the file-name label", lambda: program.file_name() == name, timeout=5)
 
 
-def load_drums(program, folder):
+def load_melody(program, folder):
     """Loads the two-track file; returns the bytes it ripped would have."""
-    data, offsets = drums_file()
-    folder.put("drums.mid", data)
-    load(program, folder, "drums.mid")
-    expect_buttons(program, "after loading drums.mid", Play=True, Rip_Melody=True)
+    data, offsets = melody_file()
+    folder.put("melody.mid", data)
+    load(program, folder, "melody.mid")
+    expect_buttons(program, "after loading melody.mid", Play=True, Rip_Melody=True)
     folder.expect(WORKING_COPY, data)
-    folder.check("after loading drums.mid")
+    folder.check("after loading melody.mid")
     return ripped(data, offsets)
 
 
@@ -245,6 +246,15 @@ def rip(program, folder, result, play=True):
 
 
 # --- Scenarios: each gets a new program and an empty folder.
+
+
+def started_with(arguments):
+    """Starts the scenario's program with arguments(folder), a list, instead
+    of none; the function may put files in the folder first."""
+    def mark(scenario):
+        scenario.arguments = arguments
+        return scenario
+    return mark
 
 
 def scenario_start(program, folder):
@@ -262,38 +272,54 @@ def scenario_start(program, folder):
 def scenario_load_and_cancel(program, folder):
     program.cancel_file_dialog()
     expect_buttons(program, "after cancelling the first load")
-    ripped_drums = load_drums(program, folder)
-    original = os.stat(folder / "drums.mid")
+    ripped_melody = load_melody(program, folder)
+    original = os.stat(folder / "melody.mid")
     # Cancelling a later load disables Play and leaves the rest as it was.
     program.cancel_file_dialog()
     expect_buttons(program, "after cancelling a load", Rip_Melody=True)
-    if program.file_name() != "drums.mid":
+    if program.file_name() != "melody.mid":
         raise Failure(f"a cancelled load changed the label to '{program.file_name()}'")
     folder.check("after cancelling a load")
     # The working copy can still be ripped (Play stays off); the chosen
     # file is only read.
-    rip(program, folder, ripped_drums, play=False)
-    if os.stat(folder / "drums.mid").st_ino != original.st_ino:
-        raise Failure("drums.mid was replaced by another file")
+    rip(program, folder, ripped_melody, play=False)
+    if os.stat(folder / "melody.mid").st_ino != original.st_ino:
+        raise Failure("melody.mid was replaced by another file")
 
 
 def scenario_copy_refused(program, folder):
     # Choosing the working copy itself: nothing to copy it into.
-    load_drums(program, folder)
+    load_melody(program, folder)
     program.choose_file(folder / WORKING_COPY)
     expect_box(program, "choosing the working copy", CAPTION, "Can't create Temp file")
     folder.check("after choosing the working copy")
+    # Nothing is open, so nothing can be played, ripped (the chosen file in
+    # place) or saved.
+    expect_buttons(program, "after choosing the working copy")
     # A symbolic link where the working copy goes is never followed.
     linked = folder.subfolder("linked")
     target = folder.put("target.mid", b"the link's target stays as it is")
     os.symlink(target, linked / WORKING_COPY)
     linked.expect(WORKING_COPY, Link(target))
-    data, _ = drums_file()
+    data, _ = melody_file()
     linked.put("song.mid", data)
     program.choose_file(linked / "song.mid")
     expect_box(program, "loading beside a linked working copy", CAPTION, "Can't create Temp file")
     linked.check("after loading beside a linked working copy")
     folder.check("after loading beside a linked working copy")
+    expect_buttons(program, "after loading beside a linked working copy")
+
+
+def scenario_hard_link(program, folder):
+    # A hard link under the working copy's name, to someone's file in another
+    # folder: loading replaces the name, never the file behind it.
+    elsewhere = folder.subfolder("elsewhere")
+    victim = elsewhere.put("victim.mid", b"someone else's file, kept as it is")
+    os.link(victim, folder / WORKING_COPY)
+    load_melody(program, folder)
+    elsewhere.check("after loading over a hard link")
+    if os.stat(victim).st_nlink != 1:
+        raise Failure("the other file still has the working copy's name")
 
 
 def scenario_load_not_midi(program, folder):
@@ -329,7 +355,7 @@ def scenario_play_stop(program, folder):
 
 
 def scenario_rip(program, folder):
-    result = load_drums(program, folder)
+    result = load_melody(program, folder)
     rip(program, folder, result)
 
 
@@ -355,7 +381,7 @@ def scenario_rip_size_limit(program, folder):
 def scenario_rip_refused(program, folder):
     # The working copy changed on disk behind the program's back.
     not_midi = b"RIFF\x24\x00\x00\x00WAVEfmt this is no MIDI file\n"
-    load_drums(program, folder)
+    load_melody(program, folder)
     with open(folder / WORKING_COPY, "wb") as out:
         out.write(not_midi)
     folder.expect(WORKING_COPY, not_midi)
@@ -372,12 +398,12 @@ def scenario_rip_refused(program, folder):
 
 
 def scenario_save(program, folder):
-    result = load_drums(program, folder)
+    result = load_melody(program, folder)
     rip(program, folder, result)
     program.press("alt+a")
-    expect_box(program, "Save File", CAPTION, "The rip file is save as drums_01.mid")
+    expect_box(program, "Save File", CAPTION, "The rip file is save as melody_01.mid")
     folder.expect(WORKING_COPY, None)
-    folder.expect("drums_01.mid", result)
+    folder.expect("melody_01.mid", result)
     folder.check("after Save File")
     # Saved once, there is no working copy left to save or rip.
     program.press("alt+a")
@@ -389,13 +415,54 @@ def scenario_save(program, folder):
 
 
 def scenario_save_never_replaces(program, folder):
-    folder.put("drums_01.mid", b"an earlier result, kept as it is")
-    result = load_drums(program, folder)
+    folder.put("melody_01.mid", b"an earlier result, kept as it is")
+    result = load_melody(program, folder)
     rip(program, folder, result)
     program.press("alt+a")
     expect_box(program, "Save File over an existing result", CAPTION,
-               contains=("drums_01.mid", "already exists"))
+               contains=("melody_01.mid", "already exists"))
     folder.check("after Save File over an existing result")
+
+
+def scenario_play_to_the_end_after_save(program, folder):
+    # Saved away while the piece is loaded, the working copy cannot be opened
+    # again when the piece ends; Play and Load File come back all the same.
+    data = long_file(seconds=2)
+    folder.put("short.mid", data)
+    load(program, folder, "short.mid")
+    rip(program, folder, data)  # nothing on channel 9: the bytes stay
+    program.press("alt+a")
+    expect_box(program, "Save File", CAPTION, "The rip file is save as short_01.mid")
+    folder.expect(WORKING_COPY, None)
+    folder.expect("short_01.mid", data)
+    program.press("alt+p")
+    expect_buttons(program, "while playing", Load_File=False, Rip_Melody=True, Save_File=True)
+    expect_buttons(program, "after the end of the piece", timeout=10, Play=True, Rip_Melody=True,
+                   Save_File=True)
+    program.no_message_box()
+    folder.check("after the end of the piece")
+
+
+@started_with(lambda folder: [folder.put("melody.mid", melody_file()[0]), folder / "second.mid"])
+def scenario_start_with_file(program, folder):
+    # `vorlane FILE ...` loads the first file as Load File would, and ignores
+    # the rest.
+    wait_for("melody.mid in the file-name label", lambda: program.file_name() == "melody.mid",
+             timeout=10)
+    expect_buttons(program, "after starting with melody.mid", Play=True, Rip_Melody=True)
+    program.no_message_box()
+    folder.expect(WORKING_COPY, melody_file()[0])
+    folder.check("after starting with melody.mid")
+    rip(program, folder, ripped(*melody_file()))
+
+
+@started_with(lambda folder: [folder / "gone.mid"])
+def scenario_start_with_missing_file(program, folder):
+    expect_box(program, "starting with a missing file", CAPTION, "Can't create Temp file")
+    if program.file_name() != "gone.mid":
+        raise Failure(f"the file-name label shows '{program.file_name()}', not gone.mid")
+    expect_buttons(program, "after starting with a missing file")
+    folder.check("after starting with a missing file")
 
 
 def scenario_close_while_playing(program, folder):
@@ -413,6 +480,7 @@ SCENARIOS = [
     ("start", scenario_start),
     ("load_and_cancel", scenario_load_and_cancel),
     ("copy_refused", scenario_copy_refused),
+    ("hard_link", scenario_hard_link),
     ("load_not_midi", scenario_load_not_midi),
     ("play_stop", scenario_play_stop),
     ("rip", scenario_rip),
@@ -420,6 +488,9 @@ SCENARIOS = [
     ("rip_refused", scenario_rip_refused),
     ("save", scenario_save),
     ("save_never_replaces", scenario_save_never_replaces),
+    ("play_to_the_end_after_save", scenario_play_to_the_end_after_save),
+    ("start_with_file", scenario_start_with_file),
+    ("start_with_missing_file", scenario_start_with_missing_file),
     ("close_while_playing", scenario_close_while_playing),
 ]
 
@@ -451,8 +522,10 @@ def main(argv):
             log = os.path.join(desktop.work, name + ".app.log")
             program = None
             try:
-                program = Program(desktop, binary, log)
-                scenario(program, Folder(files, name))
+                folder = Folder(files, name)
+                arguments = getattr(scenario, "arguments", lambda _: [])(folder)
+                program = Program(desktop, binary, log, arguments)
+                scenario(program, folder)
                 program.no_message_box()
                 print(f"PASS {name} ({time.monotonic() - started:.1f} s)", flush=True)
             except Exception as error:  # every failure is reported, then the next runs

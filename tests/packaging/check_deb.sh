@@ -131,15 +131,19 @@ height=$(((h0 << 24) | (h1 << 16) | (h2 << 8) | h3))
 [ "$width.$height" = 32.32 ] || fail "the icon in 32x32/ is $width x $height"
 grep -q '<svg [^>]*viewBox="[^"]*"' "$svg" || fail "the scalable icon is not an SVG with a viewBox"
 
-# The desktop entry: valid, starting the installed program with no file
-# argument, and showing the icon installed under the same id.
+# The desktop entry: valid, starting the installed program with the one file
+# chosen under "Open With" for a MIDI file, and showing the icon installed
+# under the same id.
 echo "desktop-file-validate:"
 if ! desktop-file-validate "$desktop" 2>&1; then
   fail "desktop-file-validate rejects the desktop entry"
 fi
 exec_line=$(sed -n 's/^Exec=//p' "$desktop")
-[ "${exec_line%% *}" = vorlane ] || fail "Exec= starts '${exec_line%% *}', not the installed vorlane"
-[[ "$exec_line" != *%* ]] || fail "Exec= passes a field code though the program takes no arguments: $exec_line"
+[ "$exec_line" = "vorlane %f" ] || fail "Exec= is '$exec_line', not the installed vorlane given one file (vorlane %f)"
+mime_types=$(sed -n 's/^MimeType=//p' "$desktop")
+for type in audio/midi audio/x-midi; do
+  [[ ";$mime_types" == *";$type;"* ]] || fail "MimeType= does not name $type: '$mime_types'"
+done
 icon=$(sed -n 's/^Icon=//p' "$desktop")
 [ "$icon" = "$id" ] || fail "Icon= is '$icon', not the id $id the icons are installed under"
 

@@ -22,6 +22,7 @@ SFileStatus ToStatus(const struct stat& st) {
     status.identity.device = static_cast<std::uint64_t>(st.st_dev);
     status.identity.inode = static_cast<std::uint64_t>(st.st_ino);
     status.size = static_cast<std::uint64_t>(st.st_size);
+    status.linkCount = static_cast<std::uint64_t>(st.st_nlink);
     status.isRegular = S_ISREG(st.st_mode);
     return status;
 }
@@ -162,14 +163,6 @@ std::error_code CFile::WriteAllAt(std::uint64_t offset, std::span<const std::byt
     return {};
 }
 
-std::error_code CFile::Truncate(std::uint64_t size) const {
-    int result = -1;
-    do {
-        result = ::ftruncate(m_fd, static_cast<off_t>(size));
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? std::error_code{} : LastError();
-}
-
 std::error_code CFile::Close() {
     if (m_fd < 0) {
         return {};
@@ -185,10 +178,6 @@ SOpened OpenForReading(const std::filesystem::path& path) {
 
 SOpened OpenExistingForUpdate(const std::filesystem::path& path) {
     return OpenRegular(path, O_RDWR | O_NOFOLLOW);
-}
-
-SOpened OpenForWriting(const std::filesystem::path& path) {
-    return OpenRegular(path, O_WRONLY | O_CREAT | O_NOFOLLOW, 0666);
 }
 
 SNewFile CreateNewFileIn(const std::filesystem::path& folder, std::string_view stem) {
@@ -237,11 +226,6 @@ std::error_code RenameNoReplace(const std::filesystem::path& from,
         return LinkThenUnlink(from, to);
     }
     return LastError();
-}
-
-std::error_code RenameReplacing(const std::filesystem::path& from,
-                                const std::filesystem::path& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code{} : LastError();
 }
 
 std::error_code RemoveName(const std::filesystem::path& path) {

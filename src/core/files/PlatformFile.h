@@ -24,6 +24,7 @@ struct SFileIdentity {
 struct SFileStatus {
     SFileIdentity identity;
     std::uint64_t size = 0;
+    std::uint64_t linkCount = 0;  // how many names the file has
     bool isRegular = false;
 };
 
@@ -55,7 +56,6 @@ class CFile {
     // Writes all bytes at `offset` without moving the current position.
     [[nodiscard]] std::error_code WriteAllAt(std::uint64_t offset,
                                              std::span<const std::byte> bytes) const;
-    [[nodiscard]] std::error_code Truncate(std::uint64_t size) const;
     // Closes now so that a late write error is not lost; closing twice is harmless.
     [[nodiscard]] std::error_code Close();
 
@@ -74,10 +74,6 @@ struct SOpened {
 // An existing regular file for reading and writing; never creates it and never
 // follows a symbolic link at `path`.
 [[nodiscard]] SOpened OpenExistingForUpdate(const std::filesystem::path& path);
-// A regular file for writing, created (permissions as the user's defaults
-// allow) when missing; never truncates and never follows a symbolic link at
-// `path`.
-[[nodiscard]] SOpened OpenForWriting(const std::filesystem::path& path);
 
 // A new, empty regular file in `folder` under a hidden name that no file had
 // (".STEM.XXXXXX.part"), open for writing with the user's default permissions.
@@ -98,11 +94,6 @@ struct SNewFile {
 // Gives `from` the name `to` in one step, failing with errc::file_exists when
 // `to` exists: an existing file is never replaced.
 [[nodiscard]] std::error_code RenameNoReplace(const std::filesystem::path& from,
-                                              const std::filesystem::path& to);
-
-// Gives `from` the name `to` in one step, replacing the name `to` if it exists
-// (a folder excepted): the file it named, and its other names, stay as they were.
-[[nodiscard]] std::error_code RenameReplacing(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
 
 // Removes the name `path` (not a folder); the file goes once it has no name left.

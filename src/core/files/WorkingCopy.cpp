@@ -34,16 +34,26 @@ std::string FolderOf(const fs::path& path) {
     throw CFileError(what + ": " + error.message() + ".");
 }
 
-// Looked at before anything is opened for writing, so that a working copy that
-// is the chosen file itself (by name, hard link or the source being a symbolic
-// link to it) is refused even when it is read-only.
-bool ExistingIsSource(const fs::path& workingCopy, const SFileStatus& source) {
+// Why the working copy's name may not take a new copy of `source`; nothing when
+// it is free or names a regular file other than the source. The chosen file itself (by name, hard
+// link or the source being a symbolic link to it) is never replaced, and
+// neither is a symbolic link, a folder or a device put under that name.
+std::optional<ECopyResult> RefusalAt(const fs::path& workingCopy, const SFileStatus& source) {
     std::error_code error;
     const std::optional<SFileStatus> existing = platform::StatNoFollow(workingCopy, error);
     if (error) {
         Fail("Cannot look at the working copy " + Quoted(workingCopy), error);
     }
-    return existing && existing->identity == source.identity;
+    if (!existing) {
+        return std::nullopt;
+    }
+    if (existing->identity == source.identity) {
+        return ECopyResult::SameFile;
+    }
+    if (!existing->isRegular) {
+        return ECopyResult::CannotCreateTarget;
+    }
+    return std::nullopt;
 }
 
 // In the kernel where it can (as cp does), else in large blocks.
@@ -121,6 +131,70 @@ void WriteChangedRuns(const CFile& file, const fs::path& path,
     }
 }
 
+// The new file of a copy that did not complete goes again; what stops that is
+// added to the message of the failure.
+std::string Discard(const fs::path& fresh) {
+    if (auto error = platform::RemoveName(fresh)) {
+        return " The unfinished copy " + Quoted(fresh) +
+               " could not be removed: " + error.message() + ".";
+    }
+    return {};
+}
+
+void DiscardOrFail(const fs::path& fresh, const fs::path& workingCopy) {
+    const std::string left = Discard(fresh);
+    if (!left.empty()) {
+        throw CFileError("The working copy " + Quoted(workingCopy) + " was left as it was." + left);
+    }
+}
+
+// Copies the source into a new hidden file beside the working copy and closes
+// it: nothing when that file cannot be made. A copy that fails part-way
+// removes its new file, so the old working copy and every other name of it
+// stay as they were.
+std::optional<fs::path> WriteNewCopy(const CFile& from, const fs::path& source,
+                                     const fs::path& workingCopy) {
+    const fs::path folder = workingCopy.has_parent_path() ? workingCopy.parent_path() : ".";
+    platform::SNewFile fresh = platform::CreateNewFileIn(folder, workingCopy.filename().string());
+    if (!fresh.file.IsOpen()) {
+        return std::nullopt;
+    }
+    try {
+        CopyBytes(from, source, fresh.file, workingCopy);
+        if (auto error = fresh.file.Close()) {
+            Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+        }
+    } catch (const CFileError& error) {
+        throw CFileError(error.what() + Discard(fresh.path));
+    } catch (...) {
+        // Out of memory: that is the error to report, the new file goes all the same.
+        static_cast<void>(platform::RemoveName(fresh.path));
+        throw;
+    }
+    return fresh.path;
+}
+
+// Gives the complete new copy the working copy's name. The old working copy's
+// name is removed first and the new file then takes the free name, which a
+// file put there meanwhile would keep. A rename over the old name would do it
+// in one step, but ext4 then writes the whole new file out before the rename
+// returns (its guard for programs that replace a file without fsync), some
+// 150 ms for 200 MB; a working copy is made again from the chosen file by the
+// next load, so it needs no such guard.
+void PutInPlace(const fs::path& fresh, const fs::path& workingCopy) {
+    std::error_code error = platform::RemoveName(workingCopy);
+    if (error == std::errc::no_such_file_or_directory) {
+        error.clear();
+    }
+    if (!error) {
+        error = platform::RenameNoReplace(fresh, workingCopy);
+    }
+    if (error) {
+        throw CFileError("Cannot put the new working copy in place of " + Quoted(workingCopy) +
+                         ": " + error.message() + "." + Discard(fresh));
+    }
+}
+
 }  // namespace
 
 ECopyResult CopyFileToWorkingCopy(const fs::path& source, const fs::path& workingCopy) {
@@ -132,29 +206,19 @@ ECopyResult CopyFileToWorkingCopy(const fs::path& source, const fs::path& workin
     if (auto error = from.file.Status(sourceStatus)) {
         Fail("Cannot read " + Quoted(source), error);
     }
-    if (ExistingIsSource(workingCopy, sourceStatus)) {
-        return ECopyResult::SameFile;
+    if (const auto refusal = RefusalAt(workingCopy, sourceStatus)) {
+        return *refusal;
     }
-    platform::SOpened to = platform::OpenForWriting(workingCopy);
-    if (!to.file.IsOpen()) {
+    const std::optional<fs::path> fresh = WriteNewCopy(from.file, source, workingCopy);
+    if (!fresh) {
         return ECopyResult::CannotCreateTarget;
     }
-    // Checked again on the open file: the name may have changed hands meanwhile,
-    // and truncating the source would lose it.
-    SFileStatus targetStatus;
-    if (auto error = to.file.Status(targetStatus)) {
-        Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+    // Looked at again: the name may have changed hands during the copy.
+    if (const auto refusal = RefusalAt(workingCopy, sourceStatus)) {
+        DiscardOrFail(*fresh, workingCopy);
+        return *refusal;
     }
-    if (targetStatus.identity == sourceStatus.identity) {
-        return ECopyResult::SameFile;
-    }
-    if (auto error = to.file.Truncate(0)) {
-        Fail("Cannot empty the working copy " + Quoted(workingCopy), error);
-    }
-    CopyBytes(from.file, source, to.file, workingCopy);
-    if (auto error = to.file.Close()) {
-        Fail("Cannot write the working copy " + Quoted(workingCopy), error);
-    }
+    PutInPlace(*fresh, workingCopy);
     return ECopyResult::Copied;
 }
 
@@ -168,6 +232,11 @@ ERipResult RipWorkingCopy(const fs::path& workingCopy) {
     SFileStatus status;
     if (auto error = opened.file.Status(status)) {
         Fail("Cannot read the working copy " + Quoted(workingCopy), error);
+    }
+    // A working copy with another name is someone's file too (a hard link put
+    // under the fixed name): rewriting it in place would change that file.
+    if (status.linkCount > 1) {
+        return ERipResult::CannotOpen;
     }
     if (status.size > kRipSizeLimit) {
         return ERipResult::TooBig;

@@ -23,20 +23,23 @@ class CFileError : public std::runtime_error {
 enum class ECopyResult {
     Copied,
     CannotOpenSource,    // missing, unreadable, a folder
-    CannotCreateTarget,  // folder not writable, a symbolic link in the way, ...
+    CannotCreateTarget,  // folder not writable; a symbolic link, folder or device in the way
     SameFile,            // the source is the working copy itself (name, hard or symbolic link)
 };
 
-// Copies `source` byte for byte into `workingCopy`, created or truncated, never
-// following a symbolic link at `workingCopy`. When the source is the working
-// copy itself, nothing is touched. A read or write error part-way throws
-// CFileError; the working copy keeps what was written.
+// Copies `source` byte for byte into a new file beside `workingCopy` and, once
+// it is complete, gives it the name `workingCopy` in one rename: an old working
+// copy is replaced by name, so no other name of it (a hard link) ever changes.
+// When the source is the working copy itself, or something other than a
+// regular file holds that name, nothing is touched. A read or write error
+// part-way throws CFileError; the new file is removed and the old working copy
+// stays as it was.
 ECopyResult CopyFileToWorkingCopy(const std::filesystem::path& source,
                                   const std::filesystem::path& workingCopy);
 
 enum class ERipResult {
     Ripped,
-    CannotOpen,  // missing, a symbolic link, not permitted: never created here
+    CannotOpen,  // missing, a symbolic link, with another name, not permitted: never created here
     TooBig,      // more than kRipSizeLimit bytes; left unchanged
     NotMidi,     // no "MThd" chunk at the start (an empty file too); left unchanged
 };

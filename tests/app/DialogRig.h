@@ -1,0 +1,94 @@
+#pragma once
+
+// The real dialog with a recording player and scripted prompts, and a folder of
+// its own for the files it works on: the one fixture of the dialog's tests.
+
+#include <QAbstractButton>
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProgressBar>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "TestDoubles.h"
+#include "app/resource.h"
+#include "app/vorlaneDlg.h"
+
+inline QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+inline bool WriteFile(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct CDialogRig {
+    QTemporaryDir folder;
+    CPlayerScript script;
+    QStringList startLog;  // what the dialog's start told the player
+    CScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<CVorlaneDlg> dialog;
+
+    CDialogRig() {
+        auto ownedPrompts = std::make_unique<CScriptedPrompts>();
+        prompts = ownedPrompts.get();
+        dialog = std::make_unique<CVorlaneDlg>(std::make_unique<CRecordingPlayer>(script),
+                                               std::move(ownedPrompts));
+        startLog = script.log;
+        script.log.clear();
+    }
+
+    QString Path(const QString& name) const { return folder.filePath(name); }
+    QString WorkingCopy() const { return Path(QStringLiteral("temp_midi.mid")); }
+    // Every name in the folder, hidden ones included, sorted.
+    QStringList Names() const {
+        return QDir(folder.path())
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDir::Name);
+    }
+
+    QAbstractButton* Button(int id) const {
+        return qobject_cast<QAbstractButton*>(dialog->GetDlgItem(id));
+    }
+    void Click(int id) const { Button(id)->click(); }
+    bool Enabled(int id) const { return dialog->GetDlgItem(id)->isEnabled(); }
+    // The texts of the enabled buttons, in the template's order, without the
+    // mnemonic marks: "Close", "Load File", "Play", "Stop", "Rip Melody", "Save File".
+    QStringList EnabledButtons() const {
+        QStringList enabled;
+        for (int id : {IDCANCEL, IDC_LOAD, IDC_PLAY, IDC_STOP, IDC_RIPMELODY, IDC_SAVE}) {
+            if (Enabled(id)) {
+                enabled << Button(id)->text().remove(QLatin1Char('&'));
+            }
+        }
+        return enabled;
+    }
+    QString ShownName() const {
+        return qobject_cast<QLabel*>(dialog->GetDlgItem(IDC_FILENAME))->text();
+    }
+    QProgressBar* Bar() const {
+        return qobject_cast<QProgressBar*>(dialog->GetDlgItem(IDC_PROGRESS1));
+    }
+    QString LastMessage() const {
+        return prompts->messages.empty() ? QString() : prompts->messages.back().text;
+    }
+
+    // Load File, the file dialog answering with `path` (a name in the folder
+    // or a full path).
+    void Load(const QString& path) {
+        prompts->chosenFiles.push_back(QDir(folder.path()).filePath(path));
+        Click(IDC_LOAD);
+    }
+    // Stop gives Play back with nothing loaded, which is all some tests need.
+    void Play() {
+        Click(IDC_STOP);
+        script.log.clear();
+        Click(IDC_PLAY);
+    }
+};
