@@ -19,6 +19,10 @@ constexpr double kSampleRate = 44100.0;
 // Progress is told about every 0.1 s of audio: often enough for a progress
 // bar, rarely enough to cost nothing.
 constexpr int kBlocksPerProgress = 64;
+// A note whose note-off the file lacks would hold on for ever, and so would the
+// render: this long after the piece's last event every note still held is
+// released, and as long again after that every voice still sounding is cut.
+constexpr double kLongestRingingOut = 10.0;
 
 struct CRendererDeleter {
     void operator()(fluid_file_renderer_t* renderer) const { delete_fluid_file_renderer(renderer); }
@@ -38,6 +42,15 @@ const char* FluidFileType(EAudioFileType type) {
     return "wav";
 }
 
+// Ends what the piece left sounding, once it has rung out for long enough.
+void EndHeldNotes(fluid_synth_t* synth, double seconds, double pieceSeconds) {
+    if (seconds > pieceSeconds + 2 * kLongestRingingOut) {
+        fluid_synth_all_sounds_off(synth, -1);
+    } else if (seconds > pieceSeconds + kLongestRingingOut) {
+        fluid_synth_all_notes_off(synth, -1);
+    }
+}
+
 std::string Quoted(const std::filesystem::path& path) {
     return "\"" + path.string() + "\"";
 }
@@ -46,6 +59,31 @@ std::string SaidSince(CFluidMessageLog::Mark mark) {
     const std::string said = CFluidMessageLog::Instance().Since(mark);
     return said.empty() ? "FluidSynth gave no reason." : said;
 }
+
+// A synthesizer for one piece, lent the SoundFont loaded once: each piece
+// starts from a new synthesizer's state (its clock too, which places every
+// event in its block), so a piece renders to the same bytes whatever was
+// rendered before it.
+class CPieceSynth {
+  public:
+    CPieceSynth(fluid_settings_t* settings, fluid_sfont_t* soundFont) : m_soundFont(soundFont) {
+        const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+        m_synth.reset(new_fluid_synth(settings));
+        if (!m_synth || fluid_synth_add_sfont(m_synth.get(), soundFont) == FLUID_FAILED) {
+            throw CPlayerError("FluidSynth could not make a synthesizer: " + SaidSince(mark));
+        }
+    }
+    // Given back before the synthesizer goes, which would unload it otherwise.
+    ~CPieceSynth() { fluid_synth_remove_sfont(m_synth.get(), m_soundFont); }
+    CPieceSynth(const CPieceSynth&) = delete;
+    CPieceSynth& operator=(const CPieceSynth&) = delete;
+
+    fluid_synth_t* Get() const { return m_synth.get(); }
+
+  private:
+    CSynthPtr m_synth;
+    fluid_sfont_t* m_soundFont;
+};
 
 }  // namespace
 
@@ -64,7 +102,8 @@ std::string_view AudioFileExtension(EAudioFileType type) {
 struct CFileRenderer::CImpl {
     CMessageCapture capture;  // first: FluidSynth's messages go into the error texts
     CSettingsPtr settings;
-    CSynthPtr synth;
+    CSynthPtr owner;  // holds the SoundFont that each piece's synthesizer borrows
+    fluid_sfont_t* soundFont = nullptr;
     int blockFrames = 64;
 };
 
@@ -78,11 +117,12 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
     fluid_settings_getint(settings, "audio.period-size", &m_impl->blockFrames);
     const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
-    m_impl->synth.reset(new_fluid_synth(settings));
-    if (!m_impl->synth) {
+    m_impl->owner.reset(new_fluid_synth(settings));
+    if (!m_impl->owner) {
         throw CPlayerError("FluidSynth could not make a synthesizer: " + SaidSince(mark));
     }
-    LoadSoundFont(m_impl->synth.get(), ChooseSoundFont(soundFont));
+    LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont));
+    m_impl->soundFont = fluid_synth_get_sfont(m_impl->owner.get(), 0);
 }
 
 CFileRenderer::~CFileRenderer() = default;
@@ -91,13 +131,11 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi,
                                 const std::filesystem::path& target, EAudioFileType type,
                                 const RenderProgress& progress) {
     const CPlayableMidi piece = PreparePlayableMidi(midi);
-    fluid_synth_t* synth = m_impl->synth.get();
-    // Each piece starts from the state a new synthesizer has: programs,
-    // controllers and the effects' tails of the last piece are gone.
-    fluid_synth_system_reset(synth);
     fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.c_str());
     fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", FluidFileType(type));
 
+    const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
+    fluid_synth_t* synth = pieceSynth.Get();
     const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
     CPlayerPtr player(new_fluid_player(synth));
     if (!player ||
@@ -123,8 +161,11 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi,
         }
         ++blocks;
         rendered.seconds = static_cast<double>(blocks) * m_impl->blockFrames / kSampleRate;
-        if (progress && blocks % kBlocksPerProgress == 0 &&
-            !progress(rendered.seconds, pieceSeconds)) {
+        if (blocks % kBlocksPerProgress != 0) {
+            continue;
+        }
+        EndHeldNotes(synth, rendered.seconds, pieceSeconds);
+        if (progress && !progress(rendered.seconds, pieceSeconds)) {
             return rendered;
         }
     }
