@@ -64,7 +64,7 @@ class CScratch {
     fs::path Out() const { return Root() / "out"; }
 
     fs::path Put(const std::string& name, const QByteArray& bytes) const {
-        const fs::path file = In() / name;
+        fs::path file = In() / name;
         WriteFile(file, bytes);
         return file;
     }

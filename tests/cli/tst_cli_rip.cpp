@@ -312,6 +312,7 @@ class TestCliRip : public QObject {
             strings.push_back(argument.toStdString());
         }
         std::vector<const char*> argv;
+        argv.reserve(strings.size());
         for (const std::string& argument : strings) {
             argv.push_back(argument.c_str());
         }
