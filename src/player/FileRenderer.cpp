@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <mutex>
 #include <string>
 
 #include "core/midi/PlayableMidi.h"
@@ -23,6 +24,11 @@ constexpr int kBlocksPerProgress = 64;
 // render: this long after the piece's last event every note still held is
 // released, and as long again after that every voice still sounding is cut.
 constexpr double kLongestRingingOut = 10.0;
+
+// FluidSynth fills tables shared by every synthesizer when the first one is
+// made, and lets a second thread go on before it has finished: renderers,
+// which make each worker's first synthesizer, are made one at a time.
+std::mutex g_makingRenderer;
 
 struct CRendererDeleter {
     void operator()(fluid_file_renderer_t* renderer) const { delete_fluid_file_renderer(renderer); }
@@ -109,6 +115,7 @@ struct CFileRenderer::CImpl {
 
 CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     : m_impl(std::make_unique<CImpl>()) {
+    const std::lock_guard lock(g_makingRenderer);
     m_impl->settings = MakeSettings(0);
     fluid_settings_t* settings = m_impl->settings.get();
     // The player keeps time by the samples rendered, not by the clock: a piece
