@@ -39,8 +39,8 @@ constexpr const char* kFooter =
     "  vorlane-rip --channel 4 --render --output-dir practice song.mid\n"
     "      silence channel 4, and write practice/song_01.mid and practice/song_01.wav\n";
 
-// The issue's own usage line and a readable name for the render option, which
-// CLI11 would print as "--render{wav} :{wav,flac,ogg}".
+// The usage line in the command's own words, and a readable name for the
+// render option, which CLI11 would print as "--render{wav} :{wav,flac,ogg}".
 class CHelpFormatter : public CLI::Formatter {
   public:
     std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
