@@ -188,12 +188,17 @@ def renders(program, root):
     folder = os.path.join(root, "render")
     os.mkdir(folder)
     write(os.path.join(folder, "melody.mid"), smf(MELODY))
-    run = Run(program, ["--render=flac", "melody.mid"], folder)
+    write(os.path.join(folder, "longer.mid"), smf(MELODY * 8))
+    # The larger file renders first, the lines keep the command line's order.
+    run = Run(program, ["--render=flac", "--jobs", "2", "melody.mid", "longer.mid"], folder)
     check(run.status == 0, "a render: exit 0\n%s" % run)
-    check(run.out and run.out[0].startswith("melody.mid -> melody_01.mid, melody_01.flac (0:0"),
-          "the line names both results and the length\n%s" % run)
+    check(len(run.out) == 2
+          and run.out[0].startswith("melody.mid -> melody_01.mid, melody_01.flac (0:0")
+          and run.out[1].startswith("longer.mid -> longer_01.mid, longer_01.flac (0:"),
+          "a line for each, in order, naming both results and the length\n%s" % run)
     check(read(os.path.join(folder, "melody_01.flac"))[:4] == b"fLaC", "a FLAC file")
-    check(names(folder) == ["melody.mid", "melody_01.flac", "melody_01.mid"],
+    check(names(folder) == ["longer.mid", "longer_01.flac", "longer_01.mid", "melody.mid",
+                            "melody_01.flac", "melody_01.mid"],
           "no hidden file is left: %s" % names(folder))
 
 
