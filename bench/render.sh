@@ -2,16 +2,18 @@
 # vorlane-rip's renders beside the fluidsynth command's, same SoundFont, same
 # ripped songs, in the same run:
 #  1. one healthy song: length and RMS level of both renders (sox), and the
-#     time of each;
+#     wall time of each;
 #  2. a folder of 20 ordinary songs: vorlane-rip --render --jobs 2 against
-#     `fluidsynth -F` rendering them one after another; the figure is the
-#     ratio of their median wall times.
+#     `fluidsynth -F` rendering them one after another.
+# The two commands run in turn, A B A B ..., after one round that is not
+# counted, so that a machine whose load drifts slows both alike; the figures
+# are the medians of the wall times and of the ratios of each pair.
 #
 #   bash bench/render.sh [MIDI_FOLDER] [RUNS]   (after: cmake --preset bench && cmake --build --preset bench)
 #
 # MIDI_FOLDER defaults to the shared MIDI folder beside the repository; RUNS
-# (default 5) is how often hyperfine times each command. Needs hyperfine,
-# the fluidsynth command and sox (sudo apt-get install hyperfine fluidsynth sox).
+# (default 5) is how many pairs are timed. Needs the fluidsynth command and
+# sox (scripts/setup.sh installs both).
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -26,8 +28,8 @@ songs=(music21__k525short.mid midicvt__stomtors.mid midicvt__stomtors-m2m.mid mu
   tonejs__beat.mid jazzsoft__test-karaoke-kar.mid music21__test18.mid)
 
 [ -x "$program" ] || { echo "render.sh: $program is not built (cmake --preset bench && cmake --build --preset bench)" >&2; exit 1; }
-for tool in hyperfine fluidsynth sox python3; do
-  command -v "$tool" >/dev/null || { echo "render.sh: $tool is missing (sudo apt-get install $tool)" >&2; exit 1; }
+for tool in fluidsynth sox soxi python3; do
+  command -v "$tool" >/dev/null || { echo "render.sh: $tool is missing (bash scripts/setup.sh)" >&2; exit 1; }
 done
 [ -e "$soundfont" ] || { echo "render.sh: no SoundFont at $soundfont" >&2; exit 1; }
 for song in "${songs[@]}"; do
@@ -47,33 +49,57 @@ done
 cp "$folder/$healthy" "$work/healthy.mid"
 "$program" --quiet "$work/healthy.mid"
 
-median() { # hyperfine's JSON -> the median wall time of command $2, in seconds
-  python3 -c 'import json,sys; print(json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$1" "$2"
+# Wall milliseconds of one run of a shell command line, its output dropped.
+wall_ms() {
+  local start end
+  start=$(date +%s%N)
+  bash -c "$1" >/dev/null 2>&1
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+
+# Times A and B in turn, each after PREPARE; prints their medians and the
+# median of A/B over the pairs.
+paired() { # NAME_A COMMAND_A NAME_B COMMAND_B PREPARE
+  local a=() b=() round
+  for ((round = 0; round <= runs; round++)); do
+    bash -c "$5"
+    local ta tb
+    ta=$(wall_ms "$2")
+    bash -c "$5"
+    tb=$(wall_ms "$4")
+    ((round == 0)) && continue  # the warm-up: page cache, SoundFont
+    a+=("$ta")
+    b+=("$tb")
+  done
+  python3 - "$1" "$3" "${a[*]}" "${b[*]}" <<'PY'
+import statistics, sys
+name_a, name_b = sys.argv[1], sys.argv[2]
+a = [int(x) / 1000 for x in sys.argv[3].split()]
+b = [int(x) / 1000 for x in sys.argv[4].split()]
+print("%-34s median %7.2f s  (min %.2f, max %.2f)" % (name_a, statistics.median(a), min(a), max(a)))
+print("%-34s median %7.2f s  (min %.2f, max %.2f)" % (name_b, statistics.median(b), min(b), max(b)))
+print("ratio, median of %d pairs: %.2f" % (len(a), statistics.median(x / y for x, y in zip(a, b))))
+PY
 }
 
 echo "== One healthy song: $healthy, ripped"
-# Each run of vorlane-rip needs a folder without its results: it never replaces them.
-hyperfine --style basic --runs "$runs" --warmup 1 --export-json "$work/one.json" \
-  --prepare "rm -rf $work/one && mkdir $work/one" \
-  -n vorlane-rip "$program --quiet --render --output-dir $work/one $work/healthy.mid" \
-  -n fluidsynth "fluidsynth -ni -q -F $work/reference.wav -r 44100 $soundfont $work/healthy_01.mid" >/dev/null
 rm -rf "$work/one" && mkdir "$work/one"
 "$program" --quiet --render --output-dir "$work/one" "$work/healthy.mid"
+fluidsynth -ni -q -F "$work/reference.wav" -r 44100 "$soundfont" "$work/healthy_01.mid" >/dev/null
 for f in "$work/one/healthy_01.wav" "$work/reference.wav"; do
   printf '%-12s length %10.3f s   RMS %6s dB\n' "$([ "$f" = "$work/reference.wav" ] && echo fluidsynth || echo vorlane-rip)" \
     "$(soxi -D "$f")" "$(sox "$f" -n stats 2>&1 | awk '/^RMS lev dB/ { print $4 }')"
 done
 cmp -s "$work/one/healthy_01.wav" "$work/reference.wav" && echo "The two renders are identical, byte for byte."
-printf 'time: vorlane-rip %.3f s, fluidsynth %.3f s (medians of %s)\n' \
-  "$(median "$work/one.json" 0)" "$(median "$work/one.json" 1)" "$runs"
+# Each run of vorlane-rip needs a folder without its results: it never replaces them.
+paired "vorlane-rip --render" "$program --quiet --render --output-dir $work/one $work/healthy.mid" \
+  "fluidsynth -F" "fluidsynth -ni -q -F $work/reference.wav -r 44100 $soundfont $work/healthy_01.mid" \
+  "rm -rf $work/one && mkdir $work/one"
 
 echo
-echo "== 20 songs: vorlane-rip --render --jobs 2 against fluidsynth -F one after another"
-reference_loop="for f in $work/ripped/*.mid; do fluidsynth -ni -q -F $work/reference.wav -r 44100 $soundfont \"\$f\" >/dev/null; done"
-hyperfine --style basic --runs "$runs" --warmup 1 --export-json "$work/folder.json" \
-  --prepare "rm -rf $work/out && mkdir $work/out" \
-  -n "vorlane-rip --jobs 2" "$program --quiet --render --jobs 2 --output-dir $work/out $work/songs/*.mid" \
-  -n "fluidsynth -F, one after another" "bash -c '$reference_loop'"
-ours=$(median "$work/folder.json" 0)
-theirs=$(median "$work/folder.json" 1)
-python3 -c 'import sys; a, b = map(float, sys.argv[1:]); print("median wall time: vorlane-rip %.2f s, fluidsynth %.2f s, ratio %.2f (goal: at most 0.6)" % (a, b, a / b))' "$ours" "$theirs"
+echo "== 20 songs: vorlane-rip --render --jobs 2 against fluidsynth -F one after another (goal: ratio 0.6 at most)"
+paired "vorlane-rip --render --jobs 2" "$program --quiet --render --jobs 2 --output-dir $work/out $work/songs/*.mid" \
+  "fluidsynth -F, one after another" \
+  "for f in $work/ripped/*.mid; do fluidsynth -ni -q -F $work/reference.wav -r 44100 $soundfont \"\$f\"; done" \
+  "rm -rf $work/out && mkdir $work/out"
