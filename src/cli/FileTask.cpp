@@ -39,13 +39,9 @@ SAudioResult RenderAudioResult(const SResultNames& names, const SRippedFile& rip
                                const RenderProgress& progress, SFileOutcome& outcome,
                                const std::string& shown) {
     SAudioResult audio;
-    // Refused before the render rather than after it, to spare the wait.
-    if (CResultFile::Exists(names.folder, names.audio)) {
-        outcome.errors.push_back(shown + ": " + names.audio + " already exists and was left " +
-                                 "as it is; nothing was rendered");
-        return audio;
-    }
     try {
+        // Refused before the render rather than after it, to spare the wait.
+        CResultFile::RefuseExisting(names.folder, names.audio);
         audio.file.emplace(names.folder, names.audio);
         audio.file->Close();  // the renderer writes it by name
         const SRendered rendered =

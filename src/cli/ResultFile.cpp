@@ -15,6 +15,10 @@ std::string FolderText(const fs::path& folder) {
     return folder.empty() ? std::string("the current folder") : "\"" + folder.string() + "\"";
 }
 
+[[noreturn]] void ThrowExists(const fs::path& folder, const std::string& name) {
+    throw CFileError(name + " already exists in " + FolderText(folder) + " and was left as it is");
+}
+
 }  // namespace
 
 CResultFile::CResultFile(fs::path folder, std::string name)
@@ -42,10 +46,12 @@ CResultFile::~CResultFile() {
     }
 }
 
-bool CResultFile::Exists(const fs::path& folder, const std::string& name) {
+void CResultFile::RefuseExisting(const fs::path& folder, const std::string& name) {
     std::error_code error;
     // A folder that cannot be looked into shows itself when the result is written.
-    return platform::StatNoFollow(folder / name, error).has_value();
+    if (platform::StatNoFollow(folder / name, error)) {
+        ThrowExists(folder, name);
+    }
 }
 
 void CResultFile::Write(std::span<const std::uint8_t> bytes) {
@@ -64,8 +70,7 @@ void CResultFile::Commit() {
     Close();
     const std::error_code error = platform::RenameNoReplace(m_part.path, m_folder / m_name);
     if (error == std::errc::file_exists) {
-        throw CFileError(m_name + " already exists in " + FolderText(m_folder) +
-                         " and was left as it is");
+        ThrowExists(m_folder, m_name);
     }
     if (error) {
         Fail("cannot name the result " + m_name, error);

@@ -23,8 +23,8 @@ class CResultFile {
     CResultFile& operator=(const CResultFile&) = delete;
     CResultFile& operator=(CResultFile&&) = delete;
 
-    // Whether anything is at the result name already.
-    static bool Exists(const std::filesystem::path& folder, const std::string& name);
+    // Fails, as Commit() would, when something is at the result name already.
+    static void RefuseExisting(const std::filesystem::path& folder, const std::string& name);
 
     // The hidden file, for a writer that opens it by name.
     const std::filesystem::path& PartPath() const { return m_part.path; }
