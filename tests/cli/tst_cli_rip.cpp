@@ -7,6 +7,7 @@
 
 #include "CliTestSupport.h"
 #include "cli/CommandLine.h"
+#include "cli/Console.h"
 #include "cli/FileTask.h"
 #include "cli/RipFile.h"
 #include "core/files/WorkingCopy.h"
@@ -257,6 +258,34 @@ class TestCliRip : public QObject {
         QCOMPARE(QString::fromStdString(names.folder.string()), folder);
         QCOMPARE(QString::fromStdString(names.midi), midi);
         QCOMPARE(QString::fromStdString(names.audio), audio);
+    }
+
+    // A progress bar never wraps on the terminal: the file's name gives way.
+    void progressLineFitsTheTerminal_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("rendered");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("half way") << "song.mid" << 60.0 << 79
+                                  << "song.mid  [############............] 50%  1:00 / 2:00";
+        QTest::newRow("ringing out past the last event")
+            << "song.mid" << 125.0 << 79
+            << "song.mid  [########################] 100%  2:00 / 2:00";
+        QTest::newRow("a long name, cut from the front")
+            << "folder/with/a/long/name/song.mid" << 0.0 << 60
+            << "...name/song.mid  [........................] 0%  0:00 / 2:00";
+        QTest::newRow("no room for the name") << "song.mid" << 30.0 << 20 << "  [######...........";
+    }
+
+    void progressLineFitsTheTerminal() {
+        QFETCH(QString, file);
+        QFETCH(double, rendered);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        const std::string line =
+            ProgressLine(file.toStdString(), rendered, 120.0, static_cast<std::size_t>(width));
+        QCOMPARE(QString::fromStdString(line), expected);
+        QVERIFY(line.size() <= static_cast<std::size_t>(width));
     }
 
     void readsTheCommandLine_data() {
