@@ -7,7 +7,7 @@
 #     `fluidsynth -F` rendering them one after another.
 # The two commands run in turn, A B A B ..., after one round that is not
 # counted, so that a machine whose load drifts slows both alike; the figures
-# are the medians of the wall times and of the ratios of each pair.
+# are the medians of the wall and CPU times and of the ratios of each pair.
 #
 #   bash bench/render.sh [MIDI_FOLDER] [RUNS]   (after: cmake --preset bench && cmake --build --preset bench)
 #
@@ -49,37 +49,34 @@ done
 cp "$folder/$healthy" "$work/healthy.mid"
 "$program" --quiet "$work/healthy.mid"
 
-# Wall milliseconds of one run of a shell command line, its output dropped.
-wall_ms() {
-  local start end
-  start=$(date +%s%N)
-  bash -c "$1" >/dev/null 2>&1
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
-}
-
-# Times A and B in turn, each after PREPARE; prints their medians and the
-# median of A/B over the pairs.
+# Times A and B in turn, each after PREPARE, one uncounted round first (page
+# cache, SoundFont); prints the medians of their wall and CPU times and of the
+# ratio A/B of each pair's wall times.
 paired() { # NAME_A COMMAND_A NAME_B COMMAND_B PREPARE
-  local a=() b=() round
-  for ((round = 0; round <= runs; round++)); do
-    bash -c "$5"
-    local ta tb
-    ta=$(wall_ms "$2")
-    bash -c "$5"
-    tb=$(wall_ms "$4")
-    ((round == 0)) && continue  # the warm-up: page cache, SoundFont
-    a+=("$ta")
-    b+=("$tb")
-  done
-  python3 - "$1" "$3" "${a[*]}" "${b[*]}" <<'PY'
-import statistics, sys
-name_a, name_b = sys.argv[1], sys.argv[2]
-a = [int(x) / 1000 for x in sys.argv[3].split()]
-b = [int(x) / 1000 for x in sys.argv[4].split()]
-print("%-34s median %7.2f s  (min %.2f, max %.2f)" % (name_a, statistics.median(a), min(a), max(a)))
-print("%-34s median %7.2f s  (min %.2f, max %.2f)" % (name_b, statistics.median(b), min(b), max(b)))
-print("ratio, median of %d pairs: %.2f" % (len(a), statistics.median(x / y for x, y in zip(a, b))))
+  python3 - "$runs" "$@" <<'PY'
+import resource, statistics, subprocess, sys, time
+runs = int(sys.argv[1])
+names, commands, prepare = sys.argv[2:6:2], sys.argv[3:6:2], sys.argv[6]
+
+def timed(command):
+    subprocess.run(["bash", "-c", prepare], check=True)
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    start = time.perf_counter()
+    subprocess.run(["bash", "-c", command], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+    return wall, cpu
+
+rounds = [[timed(c) for c in commands] for _ in range(runs + 1)][1:]
+for i, name in enumerate(names):
+    walls = [r[i][0] for r in rounds]
+    cpus = [r[i][1] for r in rounds]
+    print("%-34s wall %7.2f s (min %.2f, max %.2f)   CPU %7.2f s" % (
+        name, statistics.median(walls), min(walls), max(walls), statistics.median(cpus)))
+print("ratio of the wall times, median of %d pairs: %.2f" % (
+    runs, statistics.median(r[0][0] / r[1][0] for r in rounds)))
 PY
 }
 
