@@ -7,11 +7,15 @@ packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libfluidsynth-dev libasound2-dev timgm6mb-soundfont
+  # vorlane-rip: its command line (header-only) and its manual page, made from --help
+  libcli11-dev help2man
   fonts-dejavu-core
   # headless GUI tests and screenshots
   xvfb xauth xdotool imagemagick x11-utils
   # hearing the program in the end-to-end test, with no sound card
   pulseaudio pulseaudio-utils sox
+  # the fluidsynth command: vorlane-rip's renders are checked against its own
+  fluidsynth
   # reading the dialog through AT-SPI in the end-to-end walk
   python3-pyatspi at-spi2-core dbus
   # fuzzing the MIDI walk with libFuzzer (clang's runtime libraries)

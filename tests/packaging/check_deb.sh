@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Packaging: builds the Debian package from this build tree with CPack, unpacks
 # it into a scratch root with dpkg -x and checks what a desktop would get from
-# it: the program, the desktop entry, both icons and the AppStream metainfo,
-# each accepted by its validator and all under one id, and a Depends field that
-# names the right packages.
+# it: the program, vorlane-rip with its manual page, the desktop entry, both
+# icons and the AppStream metainfo, each accepted by its validator and all
+# under one id, and a Depends field that names the right packages.
 #
 #   check_deb.sh CPACK CPACK_CONFIG DESKTOP_ID VERSION
 #
@@ -100,11 +100,13 @@ stray=$(cd "$root" && find . -mindepth 1 -maxdepth 1 ! -name usr)
 [ ! -e "$root/usr/local" ] && [ ! -e "$root/usr/usr" ] || fail "files under a doubled prefix: $(cd "$root" && find usr/local usr/usr 2>/dev/null | head -5)"
 
 program=$root/usr/bin/vorlane
+rip_program=$root/usr/bin/vorlane-rip
+rip_manual=$root/usr/share/man/man1/vorlane-rip.1.gz
 desktop=$root/usr/share/applications/$id.desktop
 png=$root/usr/share/icons/hicolor/32x32/apps/$id.png
 svg=$root/usr/share/icons/hicolor/scalable/apps/$id.svg
 metainfo=$root/usr/share/metainfo/$id.metainfo.xml
-for f in "$program" "$desktop" "$png" "$svg" "$metainfo"; do
+for f in "$program" "$rip_program" "$rip_manual" "$desktop" "$png" "$svg" "$metainfo"; do
   [ -f "$f" ] && [ -s "$f" ] || fail "the package has no ${f#"$root"}"
 done
 if ((failures > 0)); then
@@ -113,14 +115,29 @@ if ((failures > 0)); then
   exit 1
 fi
 
-# The program: an executable ELF file that finds every library it links on
+# The programs: executable ELF files that find every library they link on
 # this machine, with no run path left pointing into a build tree.
-[ -x "$program" ] || fail "/usr/bin/vorlane is not executable"
-[ "$(head -c 4 "$program" | tail -c 3)" = ELF ] || fail "/usr/bin/vorlane is not an ELF program"
-runpath=$(readelf -d "$program" | grep -E 'RPATH|RUNPATH' || true)
-[ -z "$runpath" ] || fail "/usr/bin/vorlane keeps a run path: $runpath"
-missing_libraries=$(ldd "$program" | grep 'not found' || true)
-[ -z "$missing_libraries" ] || fail "/usr/bin/vorlane misses libraries: $missing_libraries"
+for p in "$program" "$rip_program"; do
+  name=${p#"$root"}
+  [ -x "$p" ] || fail "$name is not executable"
+  [ "$(head -c 4 "$p" | tail -c 3)" = ELF ] || fail "$name is not an ELF program"
+  runpath=$(readelf -d "$p" | grep -E 'RPATH|RUNPATH' || true)
+  [ -z "$runpath" ] || fail "$name keeps a run path: $runpath"
+  missing_libraries=$(ldd "$p" | grep 'not found' || true)
+  [ -z "$missing_libraries" ] || fail "$name misses libraries: $missing_libraries"
+done
+rip_version=$("$rip_program" --version 2>&1 || true)
+[ "$rip_version" = "vorlane-rip $version" ] || fail "vorlane-rip --version says '$rip_version', not 'vorlane-rip $version'"
+
+# vorlane-rip's manual page: compressed as Debian keeps them, made from its
+# --help, so it names every option the program takes.
+if ! manual=$(gzip -dc "$rip_manual" 2>&1); then
+  fail "the manual page of vorlane-rip is not gzip data: $manual"
+fi
+grep -q '^\.TH VORLANE-RIP "1"' <<<"$manual" || fail "the manual page of vorlane-rip has no .TH VORLANE-RIP 1 title"
+for option in channel output-dir render jobs quiet; do
+  grep -q -- "--$option" <<<"$manual" || fail "the manual page of vorlane-rip does not tell of --$option"
+done
 
 # The icons: a 32 x 32 PNG and an SVG that scales.
 read -r -a signature < <(od -An -tx1 -N8 "$png")
@@ -168,4 +185,4 @@ if ((failures > 0)); then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "PASSED: $(basename "$deb") installs the program, its desktop entry, both icons and its metainfo"
+echo "PASSED: $(basename "$deb") installs the program, vorlane-rip and its manual page, the desktop entry, both icons and the metainfo"

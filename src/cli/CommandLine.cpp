@@ -1,0 +1,145 @@
+#include "cli/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+
+#include <ostream>
+#include <string>
+#include <thread>
+
+namespace vorlane::cli {
+
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: vorlane-rip [--channel N]... [--output-dir DIR] [--render[=wav|flac|ogg]] "
+    "[--jobs N] [--quiet] FILE...\n";
+constexpr const char* kRenderName = "--render[=wav|flac|ogg]";
+
+constexpr const char* kDescription =
+    "Silences MIDI channels in Standard MIDI Files, byte for byte, as Vorlane's Rip\n"
+    "Melody does for channel 9, and can render the result as audio to play along with.\n";
+
+constexpr const char* kFooter =
+    "For each FILE the ripped copy is written as NAME_01.EXT (\"_01\" before the last\n"
+    "dot of its name), beside FILE or in DIR. Each note-on of a silenced channel\n"
+    "becomes a note-off, with or without running status; no other byte changes and\n"
+    "the length stays. FILE itself is only read, no existing file is ever replaced,\n"
+    "and nothing partial is left under a result name, not even when interrupted. A\n"
+    "file that is not a Standard MIDI File is reported and skipped; the others go on.\n"
+    "One line per file done goes to standard output, errors to standard error.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file was done\n"
+    "  1  at least one file failed; each failure was reported\n"
+    "  2  the command line is wrong\n"
+    "\n"
+    "Examples:\n"
+    "  vorlane-rip songs/*.mid\n"
+    "      silence channel 9 in every song of the folder, results beside them\n"
+    "  vorlane-rip --channel 4 --render --output-dir practice song.mid\n"
+    "      silence channel 4, and write practice/song_01.mid and practice/song_01.wav\n";
+
+// The usage line in the command's own words, and a readable name for the
+// render option, which CLI11 would print as "--render{wav} :{wav,flac,ogg}".
+class CHelpFormatter : public CLI::Formatter {
+  public:
+    std::string make_usage(const CLI::App*, std::string) const override { return kUsage; }
+    std::string make_option_name(const CLI::Option* option, bool positional) const override {
+        return option->check_name("--render")
+                   ? kRenderName
+                   : CLI::Formatter::make_option_name(option, positional);
+    }
+    std::string make_option_opts(const CLI::Option* option) const override {
+        return option->check_name("--render") ? std::string()
+                                              : CLI::Formatter::make_option_opts(option);
+    }
+};
+
+unsigned DefaultJobs() {
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : cores;
+}
+
+EAudioFileType AudioFileType(const std::string& name) {
+    if (name == "flac") {
+        return EAudioFileType::Flac;
+    }
+    return name == "ogg" ? EAudioFileType::Ogg : EAudioFileType::Wav;
+}
+
+struct SRawOptions {
+    std::vector<std::string> files;
+    std::vector<int> channels;
+    std::string outputFolder;
+    std::string render;
+    unsigned jobs = DefaultJobs();
+    bool quiet = false;
+};
+
+void DescribeOptions(CLI::App& app, SRawOptions& raw) {
+    app.formatter(std::make_shared<CHelpFormatter>());
+    app.set_help_flag("-h,--help", "Print this help and exit");
+    app.set_version_flag("--version", "vorlane-rip " VORLANE_VERSION, "Print the version and exit");
+    app.add_option("--channel", raw.channels,
+                   "Silence channel N, 1 to 16 as musicians number them (note-on status\n"
+                   "0x90 + N - 1); may be given more than once; default 9")
+        ->check(CLI::Range(1, 16))
+        ->allow_extra_args(false)  // one N each time: "--channel 9 song.mid" is a song
+        ->option_text("N");
+    app.add_option("--output-dir", raw.outputFolder,
+                   "Write the results into the folder DIR instead of beside each FILE")
+        ->check(CLI::ExistingDirectory)
+        ->option_text("DIR");
+    // A flag, so that "--render song.mid" never takes the song for a format.
+    app.add_flag("--render{wav}", raw.render,
+                 "Also render the ripped copy as NAME_01.wav (or .flac, .ogg) with the\n"
+                 "desktop's General MIDI SoundFont, ringing out to the end")
+        ->check(CLI::IsMember({"wav", "flac", "ogg"}));
+    app.add_option("--jobs", raw.jobs, "Render N files at once; default: the number of cores")
+        ->check(CLI::Range(1U, 1024U))
+        ->option_text("N");
+    app.add_flag("-q,--quiet", raw.quiet, "Print only the errors");
+    app.add_option("FILE", raw.files, "Standard MIDI Files, only ever read")
+        ->required()
+        ->option_text("...");
+}
+
+SRipOptions ToOptions(const SRawOptions& raw, bool render) {
+    SRipOptions options;
+    options.files.assign(raw.files.begin(), raw.files.end());
+    for (const int channel : raw.channels) {
+        options.channels.set(static_cast<std::size_t>(channel - 1));
+    }
+    if (options.channels.none()) {
+        options.channels.set(kMelodyChannel - 1);
+    }
+    if (!raw.outputFolder.empty()) {
+        options.outputFolder = raw.outputFolder;
+    }
+    if (render) {
+        options.render = AudioFileType(raw.render);
+    }
+    options.jobs = raw.jobs;
+    options.quiet = raw.quiet;
+    return options;
+}
+
+}  // namespace
+
+SCommandLine ParseCommandLine(int argc, const char* const* argv, std::ostream& out,
+                              std::ostream& err) {
+    CLI::App app(kDescription, "vorlane-rip");
+    app.footer(kFooter);
+    SRawOptions raw;
+    DescribeOptions(app, raw);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error, out, err);
+        return {std::nullopt,
+                status == static_cast<int>(CLI::ExitCodes::Success) ? kExitDone : kExitUsage};
+    }
+    return {ToOptions(raw, app.count("--render") > 0), kExitDone};
+}
+
+}  // namespace vorlane::cli

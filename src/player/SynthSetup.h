@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+
+#include "player/FluidHandles.h"
+
+namespace vorlane {
+
+// The settings and the SoundFont every synthesizer of the program is made
+// with, whether it plays through the desktop or renders into a file.
+
+// FluidSynth's settings with the program's choices. `polyphony` 0: FluidSynth's
+// default number of voices. Throws CPlayerError.
+CSettingsPtr MakeSettings(int polyphony);
+
+// `requested`, or when it is empty the desktop's General MIDI SoundFont.
+// Throws CPlayerError, saying what to install, when there is none.
+std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested);
+
+// Loads the SoundFont into the synthesizer. Throws CPlayerError with
+// FluidSynth's own words when it cannot.
+void LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& soundFont);
+
+}  // namespace vorlane

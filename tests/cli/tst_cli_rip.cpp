@@ -1,0 +1,378 @@
+// vorlane-rip's own path for each file: the same bytes as the dialog's rip,
+// any channels, refusals that leave nothing behind, results that never replace
+// a file, and the command line it is given.
+#include <QtTest>
+
+#include <sstream>
+
+#include "CliTestSupport.h"
+#include "cli/CommandLine.h"
+#include "cli/Console.h"
+#include "cli/FileTask.h"
+#include "cli/RipFile.h"
+#include "core/files/WorkingCopy.h"
+#include "MidiBytes.h"
+
+using namespace vorlane;
+using namespace vorlane::cli;
+using namespace vorlane::test;
+using namespace vorlane::test::midi;
+
+Q_DECLARE_METATYPE(std::filesystem::path)
+
+namespace {
+
+CChannelSet Channels(const QList<int>& numbers) {
+    CChannelSet channels;
+    for (const int number : numbers) {
+        channels.set(static_cast<std::size_t>(number - 1));
+    }
+    return channels;
+}
+
+SFileOutcome RipInto(const fs::path& file, const std::optional<fs::path>& outputFolder,
+                     CChannelSet channels = Channels({kMelodyChannel})) {
+    CWorkerRenderer unused;  // no render asked for
+    return ProcessFile(file, {channels, outputFolder, std::nullopt}, unused, {});
+}
+
+// The errors of an outcome, for a failure's message.
+std::string Said(const SFileOutcome& outcome) {
+    std::string said;
+    for (const std::string& error : outcome.errors) {
+        said += error + "\n";
+    }
+    return said;
+}
+
+// One track of `events` and its end.
+QByteArray OneTrack(const QByteArray& events) {
+    return Smf({events + EndOfTrack()});
+}
+
+// Many notes of channel 9 behind one status byte: longer than the dialog's rip takes.
+QByteArray ManyChannel9Notes(int notes, int status) {
+    QByteArray events = Bytes({0x00, status, 60, 100});
+    for (int note = 1; note < notes; ++note) {
+        events += Bytes({0x00, 60, 100});
+    }
+    return OneTrack(events);
+}
+
+}  // namespace
+
+class TestCliRip : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void sharedFilesRipAsTheDialogRipsThem_data() {
+        QTest::addColumn<QString>("file");
+        const QStringList files = SharedMidiFiles();
+        if (files.isEmpty()) {
+            QSKIP("The shared MIDI folder is not in this workspace");
+        }
+        for (const QString& file : files) {
+            QTest::newRow(qPrintable(QFileInfo(file).fileName())) << file;
+        }
+    }
+
+    // The dialog's Rip Melody on a working copy of the file, and the command
+    // on the file itself: the same bytes, or the same refusal.
+    void sharedFilesRipAsTheDialogRipsThem() {
+        QFETCH(QString, file);
+        const CScratch scratch;
+        const fs::path original = file.toStdString();
+        const fs::path workingCopy = scratch.In() / std::string(kWorkingCopyName);
+        fs::copy_file(original, workingCopy);
+        const ERipResult dialog = RipWorkingCopy(workingCopy);
+
+        const SFileOutcome outcome = RipInto(original, scratch.Out());
+        const fs::path result = scratch.Out() / ResultName(original.filename().string());
+        if (dialog == ERipResult::NotMidi) {
+            QVERIFY(outcome.done.empty());
+            QCOMPARE(outcome.errors.size(), std::size_t{1});
+            QVERIFY(outcome.errors[0].starts_with(original.string() + ": "));
+            QCOMPARE(NamesIn(scratch.Out()), QStringList());
+            return;
+        }
+        QCOMPARE(dialog, ERipResult::Ripped);
+        QVERIFY2(outcome.errors.empty(), Said(outcome).c_str());
+        QCOMPARE(NamesIn(scratch.Out()), QStringList{QString::fromStdString(result.filename())});
+        QCOMPARE(ReadFile(result), ReadFile(workingCopy));
+        QVERIFY(outcome.done.starts_with(original.string() + " -> " + result.string() + ": "));
+    }
+
+    void silencesTheChannelsAsked_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::addColumn<QList<int>>("channels");
+        QTest::addColumn<QString>("silenced");
+
+        QTest::newRow("channel 9, and the notes behind its status by running status")
+            << OneTrack(Bytes({0, 0x98, 60, 100, 10, 62, 100, 10, 0x88, 60, 0}))
+            << OneTrack(Bytes({0, 0x88, 60, 100, 10, 62, 100, 10, 0x88, 60, 0})) << QList{9}
+            << "2 notes silenced on channel 9";
+        QTest::newRow("channel 1 leaves channel 9 sounding")
+            << OneTrack(Bytes({0, 0x90, 60, 100, 0, 0x98, 62, 100}))
+            << OneTrack(Bytes({0, 0x80, 60, 100, 0, 0x98, 62, 100})) << QList{1}
+            << "1 note silenced on channel 1";
+        QTest::newRow("channel 16") << OneTrack(Bytes({0, 0x9F, 60, 100, 0, 0x9E, 62, 100}))
+                                    << OneTrack(Bytes({0, 0x8F, 60, 100, 0, 0x9E, 62, 100}))
+                                    << QList{16} << "1 note silenced on channel 16";
+        QTest::newRow("channels 1 and 10, counted each, channel 9 untouched")
+            << OneTrack(Bytes({0, 0x90, 60, 100, 0, 0x99, 36, 100, 0, 38, 100, 0, 0x98, 1, 1}))
+            << OneTrack(Bytes({0, 0x80, 60, 100, 0, 0x89, 36, 100, 0, 38, 100, 0, 0x98, 1, 1}))
+            << QList{10, 1} << "3 notes silenced: 1 on channel 1, 2 on channel 10";
+        QTest::newRow("a note-on of velocity 0 changes but silences nothing")
+            << OneTrack(Bytes({0, 0x98, 60, 0})) << OneTrack(Bytes({0, 0x88, 60, 0})) << QList{9}
+            << "0 notes silenced on channel 9";
+        QTest::newRow("0x98 in text, sysex and a delta-time stays")
+            << OneTrack(Bytes({0, 0xFF, 0x01, 2, 0x98, 0x98, 0, 0xF0, 2, 0x98, 0xF7, 0x98, 0x00,
+                               0x98, 60, 100}))
+            << OneTrack(Bytes({0, 0xFF, 0x01, 2, 0x98, 0x98, 0, 0xF0, 2, 0x98, 0xF7, 0x98, 0x00,
+                               0x88, 60, 100}))
+            << QList{9} << "1 note silenced on channel 9";
+        QTest::newRow("larger than the dialog takes: no limit here")
+            << ManyChannel9Notes(40000, 0x98) << ManyChannel9Notes(40000, 0x88) << QList{9}
+            << "40000 notes silenced on channel 9";
+    }
+
+    void silencesTheChannelsAsked() {
+        QFETCH(QByteArray, file);
+        QFETCH(QByteArray, expected);
+        QFETCH(QList<int>, channels);
+        QFETCH(QString, silenced);
+        const CScratch scratch;
+        const fs::path song = scratch.Put("song.mid", file);
+
+        const SFileOutcome outcome = RipInto(song, scratch.Out(), Channels(channels));
+
+        QVERIFY2(outcome.errors.empty(), Said(outcome).c_str());
+        QCOMPARE(ReadFile(scratch.Out() / "song_01.mid"), expected);
+        QCOMPARE(QString::fromStdString(outcome.done),
+                 QString::fromStdString(song.string() + " -> " +
+                                        (scratch.Out() / "song_01.mid").string() + ": ") +
+                     silenced);
+        QCOMPARE(ReadFile(song), file);
+    }
+
+    void resultGoesBesideTheFileWithoutAFolder() {
+        const CScratch scratch;
+        const QByteArray file = OneTrack(Bytes({0, 0x98, 60, 100}));
+        const fs::path song = scratch.Put("song.mid", file);
+
+        const SFileOutcome outcome = RipInto(song, std::nullopt);
+        QVERIFY(outcome.errors.empty());
+        QCOMPARE(NamesIn(scratch.In()), (QStringList{"song.mid", "song_01.mid"}));
+        QCOMPARE(ReadFile(song), file);
+    }
+
+    void refusalsLeaveNothingBehind_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("empty") << "file" << QByteArray() << "the file is empty; skipped";
+        QTest::newRow("text") << "file" << QByteArray("Not a MIDI file") << "not a MIDI file";
+        QTest::newRow("missing") << "missing" << QByteArray() << "No such file or directory";
+        QTest::newRow("a folder") << "folder" << QByteArray() << "a folder or a special file";
+    }
+
+    void refusalsLeaveNothingBehind() {
+        QFETCH(QString, kind);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        const CScratch scratch;
+        const fs::path song = scratch.In() / "song.mid";
+        if (kind == "file") {
+            WriteFile(song, bytes);
+        } else if (kind == "folder") {
+            fs::create_directory(song);
+        }
+
+        const SFileOutcome outcome = RipInto(song, scratch.Out());
+
+        QVERIFY(outcome.done.empty());
+        QCOMPARE(outcome.errors.size(), std::size_t{1});
+        QVERIFY(outcome.errors[0].starts_with(song.string() + ": "));
+        QVERIFY2(QString::fromStdString(outcome.errors[0]).contains(reason),
+                 outcome.errors[0].c_str());
+        QCOMPARE(NamesIn(scratch.Out()), QStringList());
+    }
+
+    // A file at the result name stays as it was, and the hidden file written
+    // meanwhile goes.
+    void neverReplacesAResult() {
+        const CScratch scratch;
+        const fs::path song = scratch.Put("song.mid", OneTrack(Bytes({0, 0x98, 60, 100})));
+        WriteFile(scratch.Out() / "song_01.mid", "an earlier result");
+
+        const SFileOutcome outcome = RipInto(song, scratch.Out());
+
+        QVERIFY(outcome.done.empty());
+        QCOMPARE(outcome.errors.size(), std::size_t{1});
+        QVERIFY2(QString::fromStdString(outcome.errors[0]).contains("song_01.mid already exists"),
+                 outcome.errors[0].c_str());
+        QCOMPARE(NamesIn(scratch.Out()), QStringList{"song_01.mid"});
+        QCOMPARE(ReadFile(scratch.Out() / "song_01.mid"), QByteArray("an earlier result"));
+    }
+
+    void namesTheResults_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("outputFolder");
+        QTest::addColumn<int>("render");  // -1: none, else an EAudioFileType
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("midi");
+        QTest::addColumn<QString>("audio");
+        QTest::newRow("beside, no render") << "song.mid"
+                                           << "" << -1 << ""
+                                           << "song_01.mid"
+                                           << "";
+        QTest::newRow("beside, in a folder, dots in the name")
+            << "dir/a.b.mid"
+            << "" << int(EAudioFileType::Wav) << "dir"
+            << "a.b_01.mid"
+            << "a.b_01.wav";
+        QTest::newRow("upper case keeps its case; flac") << "SONG.MID"
+                                                         << "" << int(EAudioFileType::Flac) << ""
+                                                         << "SONG_01.MID"
+                                                         << "SONG_01.flac";
+        QTest::newRow("no extension, into a folder, ogg")
+            << "dir/readme"
+            << "out" << int(EAudioFileType::Ogg) << "out"
+            << "readme_01"
+            << "readme_01.ogg";
+    }
+
+    void namesTheResults() {
+        QFETCH(QString, file);
+        QFETCH(QString, outputFolder);
+        QFETCH(int, render);
+        QFETCH(QString, folder);
+        QFETCH(QString, midi);
+        QFETCH(QString, audio);
+        const SResultNames names = ResultNamesFor(
+            file.toStdString(),
+            outputFolder.isEmpty() ? std::nullopt
+                                   : std::optional<fs::path>(outputFolder.toStdString()),
+            render < 0 ? std::nullopt : std::optional(static_cast<EAudioFileType>(render)));
+        QCOMPARE(QString::fromStdString(names.folder.string()), folder);
+        QCOMPARE(QString::fromStdString(names.midi), midi);
+        QCOMPARE(QString::fromStdString(names.audio), audio);
+    }
+
+    // A progress bar never wraps on the terminal: the file's name gives way.
+    void progressLineFitsTheTerminal_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<double>("rendered");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("half way") << "song.mid" << 60.0 << 79
+                                  << "song.mid  [############............] 50%  1:00 / 2:00";
+        QTest::newRow("ringing out past the last event")
+            << "song.mid" << 125.0 << 79
+            << "song.mid  [########################] 100%  2:00 / 2:00";
+        QTest::newRow("a long name, cut from the front")
+            << "folder/with/a/long/name/song.mid" << 0.0 << 60
+            << "...name/song.mid  [........................] 0%  0:00 / 2:00";
+        QTest::newRow("no room for the name") << "song.mid" << 30.0 << 20 << "  [######...........";
+    }
+
+    void progressLineFitsTheTerminal() {
+        QFETCH(QString, file);
+        QFETCH(double, rendered);
+        QFETCH(int, width);
+        QFETCH(QString, expected);
+        const std::string line =
+            ProgressLine(file.toStdString(), rendered, 120.0, static_cast<std::size_t>(width));
+        QCOMPARE(QString::fromStdString(line), expected);
+        QVERIFY(line.size() <= static_cast<std::size_t>(width));
+    }
+
+    void readsTheCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QList<int>>("channels");
+        QTest::addColumn<int>("render");  // -1: none
+        QTest::addColumn<int>("jobs");    // 0: the number of cores
+        QTest::addColumn<QStringList>("files");
+
+        const QList<int> nine{9};
+        QTest::newRow("the defaults")
+            << QStringList{"a.mid"} << 0 << nine << -1 << 0 << QStringList{"a.mid"};
+        QTest::newRow("each --channel takes one number, files after")
+            << QStringList{"--channel", "16", "--channel", "1", "a", "b"} << 0 << QList{1, 16} << -1
+            << 0 << QStringList{"a", "b"};
+        QTest::newRow("--render takes no file for its format")
+            << QStringList{"--render", "a.mid"} << 0 << nine << int(EAudioFileType::Wav) << 0
+            << QStringList{"a.mid"};
+        QTest::newRow("--render=flac, --jobs 3, --quiet")
+            << QStringList{"--render=flac", "--jobs", "3", "--quiet", "a"} << 0 << nine
+            << int(EAudioFileType::Flac) << 3 << QStringList{"a"};
+        QTest::newRow("--render=ogg") << QStringList{"--render=ogg", "a"} << 0 << nine
+                                      << int(EAudioFileType::Ogg) << 0 << QStringList{"a"};
+        QTest::newRow("--help") << QStringList{"--help"} << 0 << QList<int>() << -1 << 0
+                                << QStringList();
+        QTest::newRow("--version")
+            << QStringList{"--version"} << 0 << QList<int>() << -1 << 0 << QStringList();
+        for (const QStringList& wrong : {
+                 QStringList{},
+                 QStringList{"--channel", "0", "a"},
+                 QStringList{"--channel", "17", "a"},
+                 QStringList{"--channel", "nine", "a"},
+                 QStringList{"--render=mp3", "a"},
+                 QStringList{"--jobs", "0", "a"},
+                 QStringList{"--output-dir", "/no/such/folder", "a"},
+                 QStringList{"--frobnicate", "a"},
+             }) {
+            QTest::newRow(qPrintable("wrong: " + wrong.join(' ')))
+                << wrong << 2 << QList<int>() << -1 << 0 << QStringList();
+        }
+    }
+
+    void readsTheCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QList<int>, channels);
+        QFETCH(int, render);
+        QFETCH(int, jobs);
+        QFETCH(QStringList, files);
+        std::vector<std::string> strings{"vorlane-rip"};
+        for (const QString& argument : arguments) {
+            strings.push_back(argument.toStdString());
+        }
+        std::vector<const char*> argv;
+        argv.reserve(strings.size());
+        for (const std::string& argument : strings) {
+            argv.push_back(argument.c_str());
+        }
+        std::ostringstream out;
+        std::ostringstream err;
+
+        const SCommandLine parsed = ParseCommandLine(int(argv.size()), argv.data(), out, err);
+
+        QCOMPARE(parsed.exitStatus, status);
+        QCOMPARE(parsed.options.has_value(), !files.isEmpty());
+        // A wrong command line says why on standard error, and nothing else.
+        QCOMPARE(status == 2, !err.str().empty());
+        if (!parsed.options) {
+            QVERIFY(status == 2 || out.str().starts_with("vorlane-rip ") ||
+                    out.str().find("Usage: vorlane-rip") != std::string::npos);
+            return;
+        }
+        const SRipOptions& options = *parsed.options;
+        QCOMPARE(options.channels, Channels(channels));
+        QCOMPARE(options.render.has_value(), render >= 0);
+        if (options.render) {
+            QCOMPARE(int(*options.render), render);
+        }
+        QVERIFY(jobs == 0 ? options.jobs >= 1 : options.jobs == unsigned(jobs));
+        QStringList parsedFiles;
+        for (const fs::path& file : options.files) {
+            parsedFiles << QString::fromStdString(file.string());
+        }
+        QCOMPARE(parsedFiles, files);
+    }
+};
+
+QTEST_APPLESS_MAIN(TestCliRip)
+#include "tst_cli_rip.moc"
