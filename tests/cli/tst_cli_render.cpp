@@ -6,11 +6,11 @@
 #include <cstring>
 
 #include "CliTestSupport.h"
+#include "MidiBytes.h"
 #include "cli/FileTask.h"
 #include "core/midi/MidiFileError.h"
 #include "player/FileRenderer.h"
 #include "player/MediaPlayer.h"
-#include "MidiBytes.h"
 
 using namespace vorlane;
 using namespace vorlane::cli;
@@ -218,12 +218,12 @@ class TestCliRender : public QObject {
         QCOMPARE(NamesIn(scratch.Out()), QStringList());
     }
 
-    // A file the player refuses (SMPTE timing) is ripped all the same; its
-    // render fails and leaves nothing.
+    // A file the player refuses (no ticks per quarter note, so no time) is
+    // ripped all the same; its render fails and leaves nothing.
     void unplayableFileIsRippedNotRendered() {
         const CScratch scratch;
         const fs::path song = scratch.Put(
-            "song.mid", Header(0, 1, 0xE728) + Track(Bytes({0, 0x98, 60, 100}) + EndOfTrack()));
+            "song.mid", Header(0, 1, 0) + Track(Bytes({0, 0x98, 60, 100}) + EndOfTrack()));
 
         const SFileOutcome outcome = RipAndRender(song, scratch.Out(), Channel(9));
 
@@ -231,7 +231,8 @@ class TestCliRender : public QObject {
         QVERIFY(outcome.done.find("song_01.mid: 1 note silenced") != std::string::npos);
         QCOMPARE(outcome.errors.size(), std::size_t{1});
         QVERIFY2(
-            QString::fromStdString(outcome.errors[0]).contains("cannot render song_01.wav: SMPTE"),
+            QString::fromStdString(outcome.errors[0]).contains("cannot render song_01.wav: ") &&
+                QString::fromStdString(outcome.errors[0]).contains("0 ticks per quarter note"),
             outcome.errors[0].c_str());
     }
 
