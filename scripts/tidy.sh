@@ -15,7 +15,8 @@ for entry in json.load(open("build/debug/compile_commands.json")):
     path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
     if not path.startswith(("build", "..")):
         print(path)' | sort -u)
-# GCC-only warning flags in the compile commands are no concern of clang's.
+# GCC-only warning flags in the compile commands are no concern of clang's, and
+# -Wconversion means what it means to GCC (clang's also has -Wsign-conversion).
 printf '%s\n' "${sources[@]}" |
   xargs -P "$(nproc)" -n 4 clang-tidy -p build/debug --quiet \
-    --extra-arg=-Wno-unknown-warning-option
+    --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-sign-conversion

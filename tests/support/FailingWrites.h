@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstring>
+#include <system_error>
 #include <filesystem>
 #include <string>
 
@@ -24,17 +24,17 @@ class CSmallDisk {
   public:
     CSmallDisk(const std::filesystem::path& folder, std::size_t bytes) : m_folder(folder) {
         if (::unshare(CLONE_NEWNS) != 0) {
-            m_why = std::string("no mount namespace of its own: ") + std::strerror(errno);
+            m_why = std::string("no mount namespace of its own: ") + std::generic_category().message(errno);
             return;
         }
         // Nothing mounted here may reach the namespace the test was started in.
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            m_why = std::string("mounts cannot be made private: ") + std::strerror(errno);
+            m_why = std::string("mounts cannot be made private: ") + std::generic_category().message(errno);
             return;
         }
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            m_why = std::string("tmpfs cannot be mounted: ") + std::strerror(errno);
+            m_why = std::string("tmpfs cannot be mounted: ") + std::generic_category().message(errno);
             return;
         }
         m_mounted = true;
