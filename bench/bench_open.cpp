@@ -14,35 +14,19 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "core/midi/SmfWriter.h"
 #include "player/FluidPlayer.h"
 
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-void Append32(Bytes& out, std::uint32_t value) {
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        out.push_back(static_cast<std::uint8_t>(value >> shift));
-    }
-}
-
-void AppendNumber(Bytes& out, std::uint32_t value) {
-    std::uint8_t groups[4];
-    int count = 0;
-    do {
-        groups[count++] = value & 0x7F;
-        value >>= 7;
-    } while (value != 0);
-    while (count > 1) {
-        out.push_back(groups[--count] | 0x80);
-    }
-    out.push_back(groups[0]);
-}
+using vorlane::smf::AppendNumber;
 
 // One dense track: program and controllers, then chords of notes on its own
 // channel, note-offs under running status; the first track also changes the
-// tempo every beat.
-Bytes Track(int number, std::size_t size) {
+// tempo every beat. Appended to `file` as a track chunk.
+void AppendTrack(Bytes& file, int number, std::size_t size) {
     const auto channel = static_cast<std::uint8_t>(number % 16);
     Bytes events = {0x00, static_cast<std::uint8_t>(0xC0 | channel),
                     static_cast<std::uint8_t>(number % 128)};
@@ -78,19 +62,17 @@ Bytes Track(int number, std::size_t size) {
         ++beat;
     }
     events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
-    Bytes chunk = {'M', 'T', 'r', 'k'};
-    Append32(chunk, static_cast<std::uint32_t>(events.size()));
-    chunk.insert(chunk.end(), events.begin(), events.end());
-    return chunk;
+    const std::size_t chunk = vorlane::smf::BeginTrack(file);
+    file.insert(file.end(), events.begin(), events.end());
+    vorlane::smf::EndTrack(file, chunk);
 }
 
 // A format-1 file of about `size` bytes in `tracks` tracks.
 Bytes LargeFile(std::size_t size, int tracks) {
-    Bytes file = {'M',  'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<std::uint8_t>(tracks),
-                  0x01, 0xE0};
+    Bytes file;
+    vorlane::smf::AppendHeader(file, 1, static_cast<std::uint16_t>(tracks), 480);
     for (int number = 0; number < tracks; ++number) {
-        const Bytes track = Track(number, size / static_cast<std::size_t>(tracks));
-        file.insert(file.end(), track.begin(), track.end());
+        AppendTrack(file, number, size / static_cast<std::size_t>(tracks));
     }
     return file;
 }

@@ -49,7 +49,7 @@ void CTrackWriter::WriteMeta(std::uint64_t tick, std::uint8_t type,
                              std::span<const std::uint8_t> data) {
     WritePause(tick);
     m_bytes.insert(m_bytes.end(), {kMetaStatus, type});
-    WriteNumber(static_cast<std::uint32_t>(data.size()));
+    AppendNumber(m_bytes, static_cast<std::uint32_t>(data.size()));
     m_bytes.insert(m_bytes.end(), data.begin(), data.end());
     m_writtenStatus = kMetaStatus;
 }
@@ -60,16 +60,16 @@ void CTrackWriter::WriteMeta(std::uint64_t tick, std::uint8_t type,
 void CTrackWriter::WritePause(std::uint64_t tick) {
     std::uint64_t pause = tick - m_tick;
     while (pause > kMaxNumber) {
-        WriteNumber(kMaxNumber);
+        AppendNumber(m_bytes, kMaxNumber);
         m_bytes.insert(m_bytes.end(), {kMetaStatus, kMarkerType, 0x00});
         m_writtenStatus = kMetaStatus;
         pause -= kMaxNumber;
     }
-    WriteNumber(static_cast<std::uint32_t>(pause));
+    AppendNumber(m_bytes, static_cast<std::uint32_t>(pause));
     m_tick = tick;
 }
 
-void CTrackWriter::WriteNumber(std::uint32_t value) {
+void AppendNumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
     std::uint8_t groups[4];
     int count = 0;
     do {
@@ -77,9 +77,9 @@ void CTrackWriter::WriteNumber(std::uint32_t value) {
         value >>= 7;
     } while (value != 0);
     while (count > 1) {
-        m_bytes.push_back(groups[--count] | 0x80);
+        out.push_back(groups[--count] | 0x80);
     }
-    m_bytes.push_back(groups[0]);
+    out.push_back(groups[0]);
 }
 
 // FluidSynth reads exactly 6 header bytes, so extra ones the format allows are left out.

@@ -33,12 +33,14 @@ class CTrackWriter {
 
   private:
     void WritePause(std::uint64_t tick);
-    void WriteNumber(std::uint32_t value);
 
     std::vector<std::uint8_t>& m_bytes;
     std::uint64_t m_tick = 0;
     std::uint8_t m_writtenStatus = 0;
 };
+
+// A variable-length number (a delta-time or a length), at most 0x0FFFFFFF.
+void AppendNumber(std::vector<std::uint8_t>& out, std::uint32_t value);
 
 void AppendHeader(std::vector<std::uint8_t>& out, std::uint16_t format, std::uint16_t tracks,
                   std::uint16_t division);
