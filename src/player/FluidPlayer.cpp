@@ -4,8 +4,7 @@
 #include <array>
 #include <cmath>
 
-#include "core/midi/MidiFileError.h"
-#include "player/MidiFileReader.h"
+#include "player/PieceFile.h"
 
 namespace vorlane {
 
@@ -20,15 +19,6 @@ std::int32_t ClampToLength(double ms, std::int32_t lengthMs) {
     }
     return ms >= lengthMs ? lengthMs
                           : std::min(static_cast<std::int32_t>(std::lround(ms)), lengthMs);
-}
-
-CPlayableMidi ReadPlayableMidi(const std::filesystem::path& file) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
-    try {
-        return PreparePlayableMidi(bytes);
-    } catch (const CMidiFileError& error) {
-        throw CPlayerError("\"" + file.string() + "\" cannot be played: " + error.what());
-    }
 }
 
 }  // namespace
@@ -84,7 +74,7 @@ std::filesystem::path CFluidPlayer::FileToOpen() const {
 
 void CFluidPlayer::Open() {
     Close();
-    CPlayableMidi piece = ReadPlayableMidi(FileToOpen());
+    CPlayableMidi piece = LoadPiece(FileToOpen());
     std::lock_guard lock(m_stateMutex);
     m_piece = std::move(piece);
     m_resumeTick = 0;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -145,6 +147,8 @@ class TestPlayerFiles : public QObject {
         const std::vector<std::uint8_t> piece = TwoSecondPiece();
         QTest::newRow("missing") << "missing.mid" << QByteArray() << "No such file or directory";
         QTest::newRow("a folder") << "folder.mid" << QByteArray("<folder>") << "is a folder";
+        // A pipe would hang a plain open() until someone writes to it.
+        QTest::newRow("a pipe") << "pipe.mid" << QByteArray("<pipe>") << "not a regular file";
         QTest::newRow("empty") << "empty.mid" << QByteArray("") << "cannot be played";
         QTest::newRow("not MIDI") << "text.mid" << QByteArray("These are not the notes.\n")
                                   << "cannot be played";
@@ -164,6 +168,8 @@ class TestPlayerFiles : public QObject {
         const fs::path file = fs::path(folder.path().toStdString()) / name.toStdString();
         if (contents == "<folder>") {
             fs::create_directory(file);
+        } else if (contents == "<pipe>") {
+            QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
         } else if (!contents.isNull()) {
             std::ofstream(file, std::ios::binary) << contents.toStdString();
         }
