@@ -43,7 +43,7 @@ class CVorlaneDlg : public QDialog {
     };
     // Which player event goes to which handler.
     struct CEventSinkEntry {
-        int eventId;
+        vorlane::EPlayerEvent event;
         std::variant<Event30Handler, Event38Handler> handler;
     };
     static std::span<const CMessageEntry> MessageMap();
@@ -90,7 +90,7 @@ class CVorlaneDlg : public QDialog {
     // Runs a button or timer handler; an error it raises ends it and is shown
     // in a stop box, and the dialog keeps running.
     void RunHandler(const std::function<void()>& handler);
-    void DispatchControlEvent(int eventId);
+    void DispatchControlEvent(vorlane::EPlayerEvent event);
     void MessageBox(const QString& text, const QString& caption = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ResetProgress();

@@ -45,12 +45,6 @@ void CFluidPlayer::SetNotify(bool raiseEvents) {
     m_notify = raiseEvents;
 }
 
-// Every command completes before it returns, whatever is asked.
-void CFluidPlayer::SetWait(bool /*commandsComplete*/) {}
-
-// Nothing here holds a device that another program could want.
-void CFluidPlayer::SetShareable(bool /*shareable*/) {}
-
 void CFluidPlayer::SetDeviceType(const std::string& type) {
     if (!type.empty() && type != "Sequencer") {
         throw CPlayerError("This player plays MIDI files only; the device type \"" + type +
@@ -90,7 +84,10 @@ void CFluidPlayer::Close() {
 void CFluidPlayer::Play() {
     {
         std::lock_guard lock(m_stateMutex);
-        if (!m_piece || m_playing) {
+        if (!m_piece) {
+            throw CPlayerError("Nothing is loaded to play: choose a file with Load File.");
+        }
+        if (m_playing) {
             return;
         }
     }
@@ -98,7 +95,7 @@ void CFluidPlayer::Play() {
     m_core.Attach(m_engine.Synth());
     std::lock_guard lock(m_stateMutex);
     if (!m_piece || m_playing) {
-        return;
+        return;  // closed or started meanwhile from another thread
     }
     StartOutputLocked();
     // After the end, and after a Stop at or past it, start from the beginning.
@@ -176,22 +173,22 @@ void CFluidPlayer::InterruptAudioOutput() {
 
 // One look at the playback, on the player's thread.
 bool CFluidPlayer::WatchOnce() {
-    int event = 0;
+    std::optional<EPlayerEvent> event;
     bool playing = false;
     {
         std::lock_guard lock(m_stateMutex);
         event = CheckPlaybackLocked();
         playing = m_playing;
     }
-    if (event != 0) {
-        Post(event);
+    if (event) {
+        Post(*event);
     }
     return playing;
 }
 
-int CFluidPlayer::CheckPlaybackLocked() {
+std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked() {
     if (!m_playing) {
-        return 0;
+        return std::nullopt;
     }
     if (m_core.TakeEnd()) {
         m_core.Halt();
@@ -204,7 +201,7 @@ int CFluidPlayer::CheckPlaybackLocked() {
         m_output.Stop();  // the next Play tries a new one
         return kEventAudioFailed;
     }
-    return 0;
+    return std::nullopt;
 }
 
 bool CFluidPlayer::AudioStalledLocked() const {
@@ -215,7 +212,7 @@ bool CFluidPlayer::AudioStalledLocked() const {
     return std::chrono::steady_clock::now() - lastSign > m_options.audioStallLimit;
 }
 
-void CFluidPlayer::Post(int eventId) {
+void CFluidPlayer::Post(EPlayerEvent event) {
     if (!m_notify) {
         return;
     }
@@ -225,7 +222,7 @@ void CFluidPlayer::Post(int eventId) {
         poster = m_poster;
     }
     if (poster) {
-        poster(eventId);
+        poster(event);
     }
 }
 

@@ -39,8 +39,7 @@ struct CFluidPlayerOptions {
 // construction; only Play and RenderOffline wait for them. Open reads and
 // checks the file (no SoundFont needed); the audio output starts at the first
 // Play. The device type is "" (decided by the file) or "Sequencer"; anything
-// else is refused. Wait and shareable are accepted and change nothing: every
-// command completes before it returns, and nothing here locks a device.
+// else is refused.
 //
 // Events (from the player's own thread, only while notify is on):
 // kEventPlaybackEnded when playback reaches the piece's last event by itself
@@ -57,8 +56,6 @@ class CFluidPlayer final : public CMediaPlayer {
 
     void SetEventPoster(EventPoster poster) override;
     void SetNotify(bool raiseEvents) override;
-    void SetWait(bool commandsComplete) override;
-    void SetShareable(bool shareable) override;
     void SetDeviceType(const std::string& type) override;
     void SetFileName(const std::string& name) override;
 
@@ -91,9 +88,9 @@ class CFluidPlayer final : public CMediaPlayer {
     void StartOutputLocked();
     void HaltLocked();
     bool WatchOnce();
-    int CheckPlaybackLocked();
+    std::optional<EPlayerEvent> CheckPlaybackLocked();
     bool AudioStalledLocked() const;
-    void Post(int eventId);
+    void Post(EPlayerEvent event);
 
     CMessageCapture m_capture;  // first: FluidSynth's messages are caught from the start
     const CFluidPlayerOptions m_options;
@@ -114,9 +111,5 @@ class CFluidPlayer final : public CMediaPlayer {
 
     CPlayerWatcher m_watcher;  // last: its thread starts once all else exists
 };
-
-// The player for the dialog: sound through the desktop. Throws CPlayerError when
-// the player cannot be made.
-std::unique_ptr<CMediaPlayer> CreateDesktopPlayer();
 
 }  // namespace vorlane

@@ -63,9 +63,9 @@ void TestDialog::startState() {
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
     QCOMPARE(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_FILENAME))->text(), QString());
+    // Wait and shareable stop at the wrapper: they change nothing in this player.
     QCOMPARE(rig.script.log,
-             QStringList({QStringLiteral("notify=1"), QStringLiteral("wait=1"),
-                          QStringLiteral("shareable=0"), QStringLiteral("deviceType=\"\"")}));
+             QStringList({QStringLiteral("notify=1"), QStringLiteral("deviceType=\"\"")}));
     for (int id : {IDC_PLAY, IDC_SAVE, IDC_RIPMELODY}) {
         QVERIFY2(!rig.Enabled(id), qPrintable(QString::number(id)));
     }

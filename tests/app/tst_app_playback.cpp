@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
+#include <thread>
 
 #include "TestDoubles.h"
 #include "app/resource.h"
@@ -96,8 +97,10 @@ void TestPlayback::endOfPieceReopensAndKeepsTheTimer() {
     rig.script.log.clear();
     rig.script.length = 3000;
 
-    // from a player thread, as the real player raises it
-    rig.script.poster(vorlane::kEventPlaybackEnded);
+    // From a thread of its own, as the real player raises it; the handler
+    // runs on the GUI thread, once its event loop turns.
+    std::thread([&] { rig.script.poster(vorlane::kEventPlaybackEnded); }).join();
+    QVERIFY(rig.script.log.isEmpty());
     QTRY_VERIFY(rig.Enabled(IDC_PLAY));
 
     QCOMPARE(rig.script.log, QStringList({QStringLiteral("Close"), QStringLiteral("Open")}));
@@ -117,7 +120,8 @@ void TestPlayback::audioFailureReopensWithoutTouchingTheButtons() {
     rig.script.log.clear();
     rig.script.length = 4000;
 
-    rig.script.poster(vorlane::kEventAudioFailed);
+    std::thread([&] { rig.script.poster(vorlane::kEventAudioFailed); }).join();
+    QVERIFY(rig.script.log.isEmpty());
     QTRY_COMPARE(rig.script.log, QStringList({QStringLiteral("Close"), QStringLiteral("Open")}));
 
     QCOMPARE(rig.Bar()->maximum(), 4000);

@@ -189,7 +189,7 @@ class TestPlayerFiles : public QObject {
         // Nothing is open now, and every command still behaves.
         QCOMPARE(player.GetLength(), 0);
         QCOMPARE(player.GetPosition(), 0);
-        player.Play();
+        QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Play());
         player.Stop();
         player.Close();
     }
@@ -199,13 +199,20 @@ class TestPlayerFiles : public QObject {
         QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Open());
     }
 
-    // The dialog sends Stop and Close before its first file, and Close in every state.
+    // The dialog sends Stop and Close before its first file, and Close in every
+    // state; Play with nothing to play says what to do.
     void commandsWithNothingOpenAreQuiet() {
         QTemporaryDir folder;
         CFluidPlayer player(OfflineOptions());
         player.Stop();
         player.Close();
-        player.Play();
+        try {
+            player.Play();
+            QFAIL("Play with nothing open must fail");
+        } catch (const CPlayerError& error) {
+            QCOMPARE(QString(error.what()),
+                     QString("Nothing is loaded to play: choose a file with Load File."));
+        }
         QCOMPARE(player.GetLength(), 0);
         QCOMPARE(player.GetPosition(), 0);
 
@@ -232,8 +239,6 @@ class TestPlayerFiles : public QObject {
         QFETCH(bool, accepted);
         CFluidPlayer player(OfflineOptions());
         player.SetNotify(true);
-        player.SetWait(true);
-        player.SetShareable(false);
         if (accepted) {
             player.SetDeviceType(deviceType.toStdString());
         } else {

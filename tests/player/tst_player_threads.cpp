@@ -155,7 +155,7 @@ class TestPlayerThreads : public QObject {
         player.InterruptAudioOutput();
 
         QVERIFY(events.WaitFor(kEventAudioFailed));
-        QCOMPARE(events.Events(), std::vector<int>{kEventAudioFailed});
+        QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
         const int stoppedAt = player.GetPosition();
         player.Play();
         QVERIFY(WaitUntil([&] { return player.GetPosition() > stoppedAt; }));
