@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
 #include "player/PieceFile.h"
 
@@ -26,13 +27,20 @@ std::int32_t ClampToLength(double ms, std::int32_t lengthMs) {
 CFluidPlayer::CFluidPlayer(CFluidPlayerOptions options)
     : m_options(std::move(options)),
       m_engine(m_options.soundFont, m_options.polyphony),
+      m_core([this] { m_watcher.Wake(); }),
+      m_output(m_options.audio, m_engine.SampleRate(), m_core, [this] { m_watcher.Wake(); }),
       m_watcher([this] { return WatchOnce(); }) {}
 
 CFluidPlayer::~CFluidPlayer() {
-    // No event after this; then FluidSynth's order: the audio thread goes
-    // before the player, the player before the synthesizer.
+    {
+        // No block renders and no failure is reported after this, while the
+        // output's device closes on its own thread, however long it takes.
+        std::lock_guard lock(m_stateMutex);
+        m_output.Stop();
+    }
+    // No event after this; then FluidSynth's order: the player before the
+    // synthesizer.
     m_watcher.Stop();
-    m_output.Stop();
     m_core.Halt();
 }
 
@@ -97,13 +105,17 @@ void CFluidPlayer::Play() {
     if (!m_piece || m_playing) {
         return;  // closed or started meanwhile from another thread
     }
-    StartOutputLocked();
     // After the end, and after a Stop at or past it, start from the beginning.
     const std::uint64_t from = m_resumeTick < m_piece->totalTicks ? m_resumeTick : 0;
     m_core.Start(m_piece->bytes, from, m_piece->totalTicks);
+    try {
+        m_output.Start();
+    } catch (const CPlayerError&) {
+        m_core.Halt();
+        throw;
+    }
     m_playing = true;
-    m_playStarted = std::chrono::steady_clock::now();
-    m_watcher.Wake();
+    m_watcher.Wake();  // to look for a stalled output in good time
 }
 
 void CFluidPlayer::Stop() {
@@ -114,14 +126,8 @@ void CFluidPlayer::Stop() {
 void CFluidPlayer::HaltLocked() {
     if (m_playing) {
         m_resumeTick = m_core.Halt();
+        m_output.Stop();
         m_playing = false;
-    }
-}
-
-void CFluidPlayer::StartOutputLocked() {
-    if (!m_output.IsRunning()) {
-        m_output.Start(m_options.audio, m_engine.Settings(), m_engine.SampleRate(),
-                       &CPlaybackCore::RenderCallback, &m_core);
     }
 }
 
@@ -171,19 +177,35 @@ void CFluidPlayer::InterruptAudioOutput() {
     m_output.Interrupt();
 }
 
-// One look at the playback, on the player's thread.
-bool CFluidPlayer::WatchOnce() {
+std::string CFluidPlayer::LastAudioFailure() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_audioFailure;
+}
+
+// One look at the playback, on the player's thread: when woken, and while
+// playing when a stalled output would show.
+std::optional<CPlayerWatcher::Clock::time_point> CFluidPlayer::WatchOnce() {
     std::optional<EPlayerEvent> event;
-    bool playing = false;
+    std::optional<CPlayerWatcher::Clock::time_point> next;
+    std::string failure;
     {
         std::lock_guard lock(m_stateMutex);
         event = CheckPlaybackLocked();
-        playing = m_playing;
+        if (m_playing) {
+            next = m_output.NextLook(m_options.audioStallLimit);
+        }
+        if (event == kEventAudioFailed) {
+            failure = m_audioFailure;
+        }
+    }
+    if (!failure.empty()) {
+        // Event 30 carries no words; whoever reads the program's log finds them here.
+        std::fprintf(stderr, "vorlane: playback stopped: %s\n", failure.c_str());
     }
     if (event) {
         Post(*event);
     }
-    return playing;
+    return next;
 }
 
 std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked() {
@@ -191,25 +213,16 @@ std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked() {
         return std::nullopt;
     }
     if (m_core.TakeEnd()) {
-        m_core.Halt();
+        HaltLocked();
         m_resumeTick = m_piece->totalTicks;  // the position stays at the end
-        m_playing = false;
         return kEventPlaybackEnded;
     }
-    if (AudioStalledLocked()) {
-        HaltLocked();
-        m_output.Stop();  // the next Play tries a new one
+    if (std::optional<std::string> problem = m_output.Problem(m_options.audioStallLimit)) {
+        HaltLocked();  // the next Play opens a new output
+        m_audioFailure = *problem;
         return kEventAudioFailed;
     }
     return std::nullopt;
-}
-
-bool CFluidPlayer::AudioStalledLocked() const {
-    if (m_options.audio == EAudioOutput::None || !m_output.IsRunning()) {
-        return false;
-    }
-    const auto lastSign = std::max(m_core.LastCallback(), m_playStarted);
-    return std::chrono::steady_clock::now() - lastSign > m_options.audioStallLimit;
 }
 
 void CFluidPlayer::Post(EPlayerEvent event) {

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,8 +27,8 @@ struct CFluidPlayerOptions {
     // voices cost less to render when only the events matter.
     int polyphony = 0;
     // Playing with no block asked for by the audio output for this long counts
-    // as a failed output. Longer than the ~2 s a PulseAudio sink may take to
-    // wake up.
+    // as a failed output (a sound server stopped). Longer than the ~2 s a
+    // PulseAudio sink may hold a new stream's first block.
     std::chrono::milliseconds audioStallLimit{4000};
 };
 
@@ -37,15 +36,17 @@ struct CFluidPlayerOptions {
 //
 // The synthesizer and SoundFont start loading on a background thread at
 // construction; only Play and RenderOffline wait for them. Open reads and
-// checks the file (no SoundFont needed); the audio output starts at the first
-// Play. The device type is "" (decided by the file) or "Sequencer"; anything
-// else is refused.
+// checks the file (no SoundFont needed). The audio output is open only while a
+// piece plays: Play opens it and Stop, Close, Open, the end of the piece and a
+// failure close it, all without waiting for the sound server. The device type
+// is "" (decided by the file) or "Sequencer"; anything else is refused.
 //
 // Events (from the player's own thread, only while notify is on):
 // kEventPlaybackEnded when playback reaches the piece's last event by itself
-// (the player then stops); kEventAudioFailed when the audio output stopped
-// asking for sound for audioStallLimit while playing (a sound server that went
-// away, a card unplugged): playback stops and the next Play starts a new output.
+// (the player then stops); kEventAudioFailed when the audio output could not
+// be opened, ended by itself (a sound server gone) or asked for no sound for
+// audioStallLimit (a sound server stopped): playback stops, the reason goes to
+// the standard error output, and the next Play opens a new output.
 class CFluidPlayer final : public CMediaPlayer {
   public:
     // Throws CPlayerError when FluidSynth cannot be set up at all.
@@ -79,31 +80,30 @@ class CFluidPlayer final : public CMediaPlayer {
     // Returns once the player's thread has dealt with everything that happened
     // before the call: an end reached in RenderOffline has then been posted.
     void SettleEvents();
-    // Makes the EAudioOutput::Discard output stop asking for sound, as a
-    // vanished device would.
+    // Makes the EAudioOutput::Discard output vanish, as a device can.
     void InterruptAudioOutput();
+    // Why the audio output last failed; empty when it never has.
+    std::string LastAudioFailure() const;
 
   private:
     std::filesystem::path FileToOpen() const;
-    void StartOutputLocked();
     void HaltLocked();
-    bool WatchOnce();
+    std::optional<CPlayerWatcher::Clock::time_point> WatchOnce();
     std::optional<EPlayerEvent> CheckPlaybackLocked();
-    bool AudioStalledLocked() const;
     void Post(EPlayerEvent event);
 
     CMessageCapture m_capture;  // first: FluidSynth's messages are caught from the start
     const CFluidPlayerOptions m_options;
     CSynthEngine m_engine;
     CPlaybackCore m_core;
-    CAudioOutput m_output;
 
     mutable std::mutex m_stateMutex;  // the state below; taken before the core's own
+    CAudioOutput m_output;
     std::string m_fileName;
     std::optional<CPlayableMidi> m_piece;  // the open file
     std::uint64_t m_resumeTick = 0;        // where Play starts when not playing
     bool m_playing = false;
-    std::chrono::steady_clock::time_point m_playStarted;
+    std::string m_audioFailure;
 
     std::atomic<bool> m_notify{false};
     std::mutex m_posterMutex;

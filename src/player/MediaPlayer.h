@@ -21,8 +21,9 @@ enum EPlayerEvent : int {
 };
 
 // The MIDI player that stands hidden behind the dialog. Every command runs on
-// the caller's thread and is complete when it returns; events are handed to the
-// poster from another thread and never from inside a command.
+// the caller's thread, is complete when it returns and never waits for the
+// sound server or the sound card; events are handed to the poster from another
+// thread and never from inside a command.
 class CMediaPlayer {
   public:
     // Called from a player thread; it must be thread-safe.
@@ -51,8 +52,8 @@ class CMediaPlayer {
     virtual std::int32_t GetPosition() const = 0;
 };
 
-// The player for the dialog: sound through the desktop. Throws CPlayerError when
-// the player cannot be made.
+// The player for the dialog: sound through the desktop, the audio output open
+// only while a piece plays. Throws CPlayerError when the player cannot be made.
 std::unique_ptr<CMediaPlayer> CreateDesktopPlayer();
 
 }  // namespace vorlane
