@@ -4,12 +4,13 @@
 
 #include "player/DiscardAudio.h"
 #include "player/FluidHandles.h"
+#include "player/PulseAudio.h"
 
 namespace vorlane {
 
 // Where the sound goes.
 enum class EAudioOutput {
-    Desktop,  // the desktop's sound server or card, opened at each Play
+    Desktop,  // the desktop's PulseAudio (or PipeWire) server, else ALSA; opened at each Play
     None,     // nowhere: nothing renders unless CFluidPlayer::RenderOffline is called
     Discard,  // a thread of ours renders in real time and drops the sound (tests)
 };
@@ -28,12 +29,21 @@ class CAudioDevice {
     CAudioDevice(const CAudioDevice&) = delete;
     CAudioDevice& operator=(const CAudioDevice&) = delete;
 
-    // The discarding output stops calling back, as a vanished device would.
+    // The discarding output vanishes, as a device can.
     void Interrupt();
+    // The sound queued in a PulseAudio server when the device closes is played
+    // to its end instead of dropped (at the end of a piece).
+    void PlayOutOnClose();
+    // How long what has been rendered takes to be heard: the sound a PulseAudio
+    // server holds; 0 for the other outputs.
+    double QueuedSeconds() const;
 
   private:
-    // A device's own settings: nothing is shared with another device that
-    // opens or closes at the same time. Deleted after the driver.
+    void OpenDesktop(double sampleRate, fluid_audio_func_t render, void* data);
+
+    std::unique_ptr<CPulseAudio> m_pulse;
+    // For ALSA: the device's own settings, so nothing is shared with another
+    // device that opens or closes at the same time; deleted after the driver.
     CSettingsPtr m_settings;
     CDriverPtr m_driver;
     std::unique_ptr<CDiscardAudio> m_discard;

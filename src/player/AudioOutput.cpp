@@ -7,7 +7,7 @@ namespace vorlane {
 
 namespace {
 
-// A device closes in one block (23 ms) when its server answers.
+// A device closes within a block (23 ms) when its server answers.
 constexpr std::chrono::milliseconds kClosingGrace{300};
 
 }  // namespace
@@ -36,6 +36,13 @@ void CAudioOutput::Stop() {
     }
 }
 
+void CAudioOutput::Finish() {
+    if (m_session) {
+        m_session->Close(true);
+        m_session.reset();
+    }
+}
+
 std::optional<std::string> CAudioOutput::Problem(std::chrono::milliseconds stallLimit) const {
     if (!m_session) {
         return std::nullopt;
@@ -59,6 +66,10 @@ std::optional<CAudioSession::Clock::time_point> CAudioOutput::NextLook(
         return std::nullopt;
     }
     return m_session->LastSign() + stallLimit + std::chrono::milliseconds(1);
+}
+
+double CAudioOutput::QueuedSeconds() const {
+    return m_session ? m_session->QueuedSeconds() : 0.0;
 }
 
 void CAudioOutput::Interrupt() {

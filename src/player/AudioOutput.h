@@ -32,8 +32,12 @@ class CAudioOutput {
     // Opens a new output that renders the core; EAudioOutput::None opens
     // nothing. Throws CPlayerError when no thread can be started.
     void Start();
-    // The core is rendered no more when this returns.
+    // The core is rendered no more when this returns; what a sound server
+    // still holds is dropped.
     void Stop();
+    // As Stop(), but what the sound server holds plays to its end: the last
+    // of a piece that has reached its end.
+    void Finish();
 
     // Why the open output does not play: it failed, or it has asked for no
     // sound for `stallLimit` (a sound server stopped). Nothing when it plays
@@ -42,6 +46,9 @@ class CAudioOutput {
     // When Problem() may next find a stall; nothing when no output is open.
     std::optional<CAudioSession::Clock::time_point> NextLook(
         std::chrono::milliseconds stallLimit) const;
+
+    // How long what has been rendered takes to be heard; 0 when nothing is open.
+    double QueuedSeconds() const;
 
     // The discarding output vanishes, as a device can.
     void Interrupt();

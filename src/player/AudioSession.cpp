@@ -93,17 +93,21 @@ void CAudioSession::Run() {
     m_device = std::move(device);
     m_closing.wait(lock, [this] { return m_closed; });
     device = std::move(m_device);
+    if (m_playOut) {
+        device->PlayOutOnClose();
+    }
     lock.unlock();
     device.reset();  // may wait as long as the sound server hangs
 }
 
-void CAudioSession::Close() {
+void CAudioSession::Close(bool playOut) {
     {
         std::lock_guard lock(m_renderMutex);
         m_core = nullptr;
     }
     std::lock_guard lock(m_mutex);
     m_closed = true;
+    m_playOut = playOut;
     m_onFailure = nullptr;
     m_closing.notify_all();
 }
@@ -115,6 +119,11 @@ std::optional<std::string> CAudioSession::Failure() const {
 
 CAudioSession::Clock::time_point CAudioSession::LastSign() const {
     return Clock::time_point(Clock::duration(m_lastSign.load()));
+}
+
+double CAudioSession::QueuedSeconds() const {
+    std::lock_guard lock(m_mutex);
+    return m_device ? m_device->QueuedSeconds() : 0.0;
 }
 
 void CAudioSession::Interrupt() {

@@ -61,12 +61,15 @@ class CAudioSession {
     CAudioSession& operator=(const CAudioSession&) = delete;
 
     // Returns at once: the core is rendered no more, and the thread closes the
-    // device in its own time.
-    void Close();
+    // device in its own time. The sound already queued in a sound server is
+    // dropped, or played to its end with `playOut` (at the end of a piece).
+    void Close(bool playOut = false);
     // Why the output does not play, once it has failed.
     std::optional<std::string> Failure() const;
     // When the device last asked for sound, or when the session started.
     Clock::time_point LastSign() const;
+    // How long what has been rendered takes to be heard; 0 until the device is open.
+    double QueuedSeconds() const;
     // The discarding output vanishes, as a device can.
     void Interrupt();
 
@@ -90,6 +93,7 @@ class CAudioSession {
     mutable std::mutex m_mutex;  // the state below
     std::condition_variable m_closing;
     bool m_closed = false;
+    bool m_playOut = false;
     std::function<void()> m_onFailure;
     std::optional<std::string> m_failure;
     std::unique_ptr<CAudioDevice> m_device;  // once opened, until the thread closes it

@@ -108,6 +108,7 @@ void CFluidPlayer::Play() {
     // After the end, and after a Stop at or past it, start from the beginning.
     const std::uint64_t from = m_resumeTick < m_piece->totalTicks ? m_resumeTick : 0;
     m_core.Start(m_piece->bytes, from, m_piece->totalTicks);
+    m_playedFrom = from;
     try {
         m_output.Start();
     } catch (const CPlayerError&) {
@@ -125,10 +126,23 @@ void CFluidPlayer::Stop() {
 
 void CFluidPlayer::HaltLocked() {
     if (m_playing) {
-        m_resumeTick = m_core.Halt();
+        const double queuedMs = 1000.0 * m_output.QueuedSeconds();
+        const std::uint64_t rendered = m_core.Halt();
         m_output.Stop();
         m_playing = false;
+        // Play goes on from what was heard: what the server held is dropped.
+        const CTempoMap& tempo = m_piece->tempoMap;
+        m_resumeTick =
+            queuedMs > 0.0
+                ? std::max(m_playedFrom, tempo.MsToTicks(tempo.TicksToMs(rendered) - queuedMs))
+                : rendered;
     }
+}
+
+double CFluidPlayer::HeardMsLocked() const {
+    const CTempoMap& tempo = m_piece->tempoMap;
+    return std::max(tempo.TicksToMs(m_playedFrom),
+                    tempo.TicksToMs(m_core.CurrentTick()) - 1000.0 * m_output.QueuedSeconds());
 }
 
 std::int32_t CFluidPlayer::GetLength() const {
@@ -141,8 +155,8 @@ std::int32_t CFluidPlayer::GetPosition() const {
     if (!m_piece) {
         return 0;
     }
-    const std::uint64_t tick = m_playing ? m_core.CurrentTick() : m_resumeTick;
-    return ClampToLength(m_piece->tempoMap.TicksToMs(tick), m_piece->lengthMs);
+    const double ms = m_playing ? HeardMsLocked() : m_piece->tempoMap.TicksToMs(m_resumeTick);
+    return ClampToLength(ms, m_piece->lengthMs);
 }
 
 std::vector<float> CFluidPlayer::RenderOffline(std::size_t frames) {
@@ -213,7 +227,9 @@ std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked() {
         return std::nullopt;
     }
     if (m_core.TakeEnd()) {
-        HaltLocked();
+        m_core.Halt();
+        m_output.Finish();  // what is queued in the sound server is the piece's last
+        m_playing = false;
         m_resumeTick = m_piece->totalTicks;  // the position stays at the end
         return kEventPlaybackEnded;
     }

@@ -32,13 +32,16 @@ struct CFluidPlayerOptions {
     std::chrono::milliseconds audioStallLimit{4000};
 };
 
-// The MIDI player on FluidSynth. Length and position are in milliseconds.
+// The MIDI player on FluidSynth. Length and position are in milliseconds; the
+// position is that of the sound being heard, behind what has been rendered by
+// what the sound server holds, and Play after Stop goes on from there.
 //
 // The synthesizer and SoundFont start loading on a background thread at
 // construction; only Play and RenderOffline wait for them. Open reads and
 // checks the file (no SoundFont needed). The audio output is open only while a
-// piece plays: Play opens it and Stop, Close, Open, the end of the piece and a
-// failure close it, all without waiting for the sound server. The device type
+// piece plays: Play opens it and Stop, Close, Open, the end of the piece (which
+// lets the server play what it holds) and a failure close it, all without
+// waiting for the sound server. The device type
 // is "" (decided by the file) or "Sequencer"; anything else is refused.
 //
 // Events (from the player's own thread, only while notify is on):
@@ -87,6 +90,9 @@ class CFluidPlayer final : public CMediaPlayer {
 
   private:
     std::filesystem::path FileToOpen() const;
+    // Where the sound stands that is being heard now: the rendered sound is
+    // ahead of it by what the sound server holds.
+    double HeardMsLocked() const;
     void HaltLocked();
     std::optional<CPlayerWatcher::Clock::time_point> WatchOnce();
     std::optional<EPlayerEvent> CheckPlaybackLocked();
@@ -102,6 +108,7 @@ class CFluidPlayer final : public CMediaPlayer {
     std::string m_fileName;
     std::optional<CPlayableMidi> m_piece;  // the open file
     std::uint64_t m_resumeTick = 0;        // where Play starts when not playing
+    std::uint64_t m_playedFrom = 0;        // where the playing started
     bool m_playing = false;
     std::string m_audioFailure;
 
