@@ -10,10 +10,18 @@
 #                               come up within 10 s.
 #   stop_pulse                  ends it (SIGTERM) and waits for it.
 #   kill_pulse                  ends it the hard way (SIGKILL), as a crash would.
+#   (Both also end the monitor's reader, below.)
 #
 # start_pulse may be called again after stop_pulse or kill_pulse: the new
 # server listens on the same socket, as a restarted desktop server does.
+#
+# A null sink that nobody reads sleeps for up to two seconds at a time, so a
+# new stream waits that long to start and then plays slower than real time; a
+# sound card's sink runs on the card's clock. So a reader of the sink's
+# monitor, every 10 ms, runs beside the server (pulse_reader_pid) and keeps the
+# sink running in real time.
 pulse_pid=
+pulse_reader_pid=
 
 start_pulse() {
   local work=$1 sink=$2
@@ -30,7 +38,11 @@ start_pulse() {
   pulse_pid=$!
   local _
   for _ in $(seq 100); do
-    pactl info >/dev/null 2>&1 && return 0
+    if pactl info >/dev/null 2>&1; then
+      parec --latency-msec=10 --device="$sink.monitor" >/dev/null 2>>"$work/pulseaudio.log" &
+      pulse_reader_pid=$!
+      return 0
+    fi
     kill -0 "$pulse_pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -38,9 +50,17 @@ start_pulse() {
   return 1
 }
 
+stop_pulse_reader() {
+  [ -n "$pulse_reader_pid" ] || return 0
+  kill "$pulse_reader_pid" 2>/dev/null || true
+  wait "$pulse_reader_pid" 2>/dev/null || true
+  pulse_reader_pid=
+}
+
 stop_pulse() {
   [ -n "$pulse_pid" ] || return 0
   kill -CONT "$pulse_pid" 2>/dev/null || true  # a stopped server cannot end
+  stop_pulse_reader
   kill "$pulse_pid" 2>/dev/null || true
   wait "$pulse_pid" 2>/dev/null || true
   pulse_pid=
@@ -51,4 +71,5 @@ kill_pulse() {
   kill -KILL "$pulse_pid" 2>/dev/null || true
   wait "$pulse_pid" 2>/dev/null || true
   pulse_pid=
+  stop_pulse_reader
 }
