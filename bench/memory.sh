@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Peak memory (VmHWM) of the release vorlane after its first Open: the real
-# program on a private Xvfb, driven by keys as a user would (Alt+L, the file's
-# path, Enter), with the desktop's General MIDI SoundFont.
+# Peak memory (VmHWM) of the release vorlane: with its dialog shown, after its
+# first Open of MIDI_FILE, and after playing it for a few seconds, beside its
+# reference: a bare Qt dialog plus the fluidsynth command (with dynamic sample
+# loading, as ours) playing the same file with the same SoundFont. On a
+# private Xvfb and PulseAudio null sink (started and stopped here), driven by
+# keys as a person would.
 #
-#   bash bench/memory.sh MIDI_FILE   (after: cmake --preset release && cmake --build --preset release)
+#   bash bench/memory.sh MIDI_FILE   (after: cmake --preset release && cmake --build --preset release
+#                                     and: cmake --preset bench && cmake --build --preset bench;
+#                                     the reference needs: sudo apt-get install fluidsynth)
 #
 # The file is copied into a temp folder first: loading writes the working copy
 # beside it.
@@ -12,18 +17,26 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: bash bench/memory.sh MIDI_FILE" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 vorlane=$root/build/release/src/app/vorlane
-[ -x "$vorlane" ] || { echo "memory.sh: $vorlane is not built (cmake --build --preset release)" >&2; exit 1; }
-for tool in Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "memory.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+bare=$root/build/bench/bench/bare_dialog
+soundfont=/usr/share/sounds/sf2/default-GM.sf2
+for program in "$vorlane" "$bare"; do
+  [ -x "$program" ] || { echo "memory.sh: $program is not built (see the commands above)" >&2; exit 1; }
+done
+for tool in Xvfb xdotool pulseaudio pactl fluidsynth; do
+  command -v "$tool" >/dev/null || { echo "memory.sh: $tool is missing (see the commands above)" >&2; exit 1; }
 done
 unset DISPLAY
 
 work=$(mktemp -d -t vorlane-memory.XXXXXX)
-mkdir -m 700 "$work/run" "$work/home" "$work/files"
+mkdir "$work/files"
 cp "$1" "$work/files/"
 file=$work/files/$(basename "$1")
 xvfb_pid=
-app_pid=
+bare_pid=
+synth_pid=
+source "$root/bench/xvfb.sh"
+source "$root/bench/pulse.sh"
+source "$root/bench/vorlane.sh"
 stop_pid() {
   [ -n "$1" ] || return 0
   kill "$1" 2>/dev/null || true
@@ -31,35 +44,44 @@ stop_pid() {
 }
 cleanup() {
   stop_pid "$app_pid"
+  stop_pid "$bare_pid"
+  stop_pid "$synth_pid"
+  stop_pulse
   stop_pid "$xvfb_pid"
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-source "$root/bench/xvfb.sh"
 start_xvfb "$work"
+start_pulse "$work" vorlane_bench
 
-env QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/no-bus" "$vorlane" >"$work/app.log" 2>&1 &
-app_pid=$!
-dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Quillmere$' | head -n 1) ||
-  { echo "memory.sh: the Quillmere dialog did not show" >&2; exit 1; }
+start_vorlane "$work" "$vorlane"
 sleep 1  # the SoundFont, loading on its own thread, is in by now
-peak() { awk '/^VmHWM/ { printf "%.1f MB", $2 / 1024 }' "/proc/$app_pid/status"; }
-echo "VmHWM with the dialog shown:     $(peak)"
-
-# No window manager: the dialog gets the focus before each key.
-xdotool windowfocus --sync "$dialog" key alt+l
-sleep 0.3
-chooser=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1) ||
-  { echo "memory.sh: Alt+L opened no file dialog" >&2; exit 1; }
-xdotool windowfocus --sync "$chooser" type --delay 5 "$file"
-xdotool key Return
-for _ in $(seq 100); do
-  [ -s "$work/files/temp_midi.mid" ] && break
-  sleep 0.1
-done
-[ -s "$work/files/temp_midi.mid" ] || { echo "memory.sh: the file was not loaded" >&2; exit 1; }
+echo "vorlane, dialog shown:                    $(peak_mb "$app_pid") MB"
+load_file "$file"
 sleep 0.5
-echo "VmHWM after the first Open of $(basename "$file") ($(stat -c %s "$file") bytes): $(peak)"
-echo "SoundFont: $(readlink -f /usr/share/sounds/sf2/default-GM.sf2 2>/dev/null || echo '?')"
+echo "vorlane, after the first Open:            $(peak_mb "$app_pid") MB ($(basename "$file"), $(stat -c %s "$file") bytes)"
+press alt+p
+sleep 4
+ours=$(peak_mb "$app_pid")
+echo "vorlane, after playing it for 4 s:        $ours MB"
+stop_pid "$app_pid"
+app_pid=
+
+env QT_QPA_PLATFORM=xcb HOME="$work/app-home" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+  "$bare" >/dev/null 2>&1 &
+bare_pid=$!
+timeout 15 xdotool search --sync --onlyvisible --name '^Bare dialog$' >/dev/null
+sleep 1
+dialog_mb=$(peak_mb "$bare_pid")
+echo "a bare Qt dialog:                         $dialog_mb MB"
+
+env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" \
+  fluidsynth -ni -q -a pulseaudio -o synth.dynamic-sample-loading=1 "$soundfont" "$file" >/dev/null 2>&1 &
+synth_pid=$!
+sleep 5  # started, and playing for about 4 s
+synth_mb=$(peak_mb "$synth_pid")
+echo "fluidsynth, dynamic samples, playing 4 s: $synth_mb MB"
+awk -v o="$ours" -v d="$dialog_mb" -v s="$synth_mb" \
+  'BEGIN { printf "vorlane playing against the two together: %.1f MB against %.1f MB, ratio %.2f\n", o, d + s, o / (d + s) }'
+echo "SoundFont: $(readlink -f "$soundfont")"

@@ -24,33 +24,10 @@ done
 [ -e "$soundfont" ] || { echo "playback.sh: no SoundFont at $soundfont" >&2; exit 1; }
 
 work=$(mktemp -d -t vorlane-play.XXXXXX)
-mkdir -m 700 "$work/run" "$work/home"
-pulse_pid=
-cleanup() {
-  if [ -n "$pulse_pid" ]; then
-    kill "$pulse_pid" 2>/dev/null || true
-    wait "$pulse_pid" 2>/dev/null || true
-  fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# In the foreground, so that its id is ours to stop; a home and runtime folder
-# of its own, so that it never meets a desktop's server.
-export PULSE_SERVER="unix:$work/run/pulse.sock"
-env -u DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse" \
-  pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target=stderr \
-  --load="module-null-sink sink_name=vorlane_bench" \
-  --load="module-native-protocol-unix socket=$work/run/pulse.sock auth-anonymous=1" \
-  >"$work/pulseaudio.log" 2>&1 &
-pulse_pid=$!
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  kill -0 "$pulse_pid" 2>/dev/null || break
-  sleep 0.1
-done
-pactl info >/dev/null 2>&1 || { echo "playback.sh: PulseAudio did not start: $(tail -n 3 "$work/pulseaudio.log")" >&2; exit 1; }
+source "$root/bench/pulse.sh"
+trap 'stop_pulse; rm -rf "$work"' EXIT
+start_pulse "$work" vorlane_bench
 
 # BENCH_WRAP: a command to run the benchmark under, e.g. "perf record --".
-env -u DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
+env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" \
   ${BENCH_WRAP:-} "$bench" "$seconds" "$soundfont" "$file"

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libfluidsynth-dev libasound2-dev timgm6mb-soundfont
+  libfluidsynth-dev libasound2-dev libpulse-dev timgm6mb-soundfont
   # vorlane-rip: its command line (header-only) and its manual page, made from --help
   libcli11-dev help2man
   fonts-dejavu-core

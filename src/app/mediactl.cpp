@@ -1,17 +1,14 @@
 #include "app/mediactl.h"
 
 #include <QFile>
-#include <QMetaObject>
 
 Cmci::Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent)
     : QObject(parent), m_player(std::move(player)) {
-    // The player calls this from its own threads; the queued call brings the
-    // event to the GUI thread, and drops it if this wrapper is gone by then.
-    m_player->SetEventPoster([this](int eventId) {
-        // The queued call owns the functor until it runs or is dropped.
-        QMetaObject::invokeMethod(  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
-            this, [this, eventId] { emit ControlEvent(eventId); }, Qt::QueuedConnection);
-    });
+    // A queued connection copies the event through its meta-type.
+    qRegisterMetaType<vorlane::EPlayerEvent>();
+    // The player posts from its own thread, and stops posting before it goes
+    // (in the destructor below).
+    m_player->SetEventPoster([this](vorlane::EPlayerEvent event) { emit ControlEvent(event); });
 }
 
 Cmci::~Cmci() {
@@ -23,13 +20,9 @@ void Cmci::SetNotify(bool raiseEvents) {
     m_player->SetNotify(raiseEvents);
 }
 
-void Cmci::SetWait(bool commandsComplete) {
-    m_player->SetWait(commandsComplete);
-}
+void Cmci::SetWait(bool /*commandsComplete*/) {}
 
-void Cmci::SetShareable(bool shareable) {
-    m_player->SetShareable(shareable);
-}
+void Cmci::SetShareable(bool /*shareable*/) {}
 
 void Cmci::SetDeviceType(const QString& type) {
     m_player->SetDeviceType(type.toStdString());

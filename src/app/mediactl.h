@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -7,9 +8,10 @@
 
 #include "player/MediaPlayer.h"
 
+Q_DECLARE_METATYPE(vorlane::EPlayerEvent)
+
 // The dialog's thin wrapper around the hidden MIDI player: one call per
-// operation, and the player's events delivered on the GUI thread as queued
-// calls through ControlEvent.
+// operation, and the player's events as a signal.
 class Cmci : public QObject {
     Q_OBJECT
 
@@ -17,7 +19,9 @@ class Cmci : public QObject {
     explicit Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent = nullptr);
     ~Cmci() override;
 
-    // Start-up properties.
+    // Start-up properties. Commands always complete before they return and
+    // the player shares nothing with other programs, so wait and shareable
+    // are accepted and change nothing.
     void SetNotify(bool raiseEvents);
     void SetWait(bool commandsComplete);
     void SetShareable(bool shareable);
@@ -31,8 +35,9 @@ class Cmci : public QObject {
     std::int32_t GetPosition() const;
 
   signals:
-    // A player event (vorlane::EPlayerEvent), always on the GUI thread.
-    void ControlEvent(int eventId);
+    // A player event, emitted on the player's own thread: connect to it with
+    // Qt::QueuedConnection to have it on the GUI thread.
+    void ControlEvent(vorlane::EPlayerEvent event);
 
   private:
     std::unique_ptr<vorlane::CMediaPlayer> m_player;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "app/vorlaneDlg.h"
-#include "player/FluidPlayer.h"
+#include "player/MediaPlayer.h"
 
 CVorlaneApp theApp;
 

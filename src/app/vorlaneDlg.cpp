@@ -148,12 +148,15 @@ void CVorlaneDlg::BindMessageMap() {
 }
 
 void CVorlaneDlg::BindEventSinkMap() {
-    connect(&m_mci, &Cmci::ControlEvent, this, &CVorlaneDlg::DispatchControlEvent);
+    // The player emits from its own thread: queued, the event reaches its
+    // handler on this one.
+    connect(&m_mci, &Cmci::ControlEvent, this, &CVorlaneDlg::DispatchControlEvent,
+            Qt::QueuedConnection);
 }
 
-void CVorlaneDlg::DispatchControlEvent(int eventId) {
+void CVorlaneDlg::DispatchControlEvent(vorlane::EPlayerEvent event) {
     for (const CEventSinkEntry& entry : EventSinkMap()) {
-        if (entry.eventId != eventId) {
+        if (entry.event != event) {
             continue;
         }
         // A failure in an event handler goes back to the player, which has no

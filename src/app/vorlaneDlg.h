@@ -48,7 +48,7 @@ class CVorlaneDlg : public QDialog {
     };
     // Which player event goes to which handler.
     struct CEventSinkEntry {
-        int eventId;
+        vorlane::EPlayerEvent event;
         std::variant<Event30Handler, Event38Handler> handler;
     };
     static std::span<const CMessageEntry> MessageMap();
@@ -106,7 +106,7 @@ class CVorlaneDlg : public QDialog {
     // in a stop box, and the dialog keeps running.
     void RunHandler(const std::function<void()>& handler);
     void ShowError(const std::exception_ptr& error);
-    void DispatchControlEvent(int eventId);
+    void DispatchControlEvent(vorlane::EPlayerEvent event);
     void MessageBox(const QString& text, const QString& caption = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ResetProgress();

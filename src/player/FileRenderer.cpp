@@ -128,7 +128,7 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     if (!m_impl->owner) {
         throw CPlayerError("FluidSynth could not make a synthesizer: " + SaidSince(mark));
     }
-    LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont));
+    LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
     m_impl->soundFont = fluid_synth_get_sfont(m_impl->owner.get(), 0);
 }
 

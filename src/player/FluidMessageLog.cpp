@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <system_error>
 
 namespace vorlane {
 
@@ -64,8 +65,11 @@ __attribute__((format(printf, 5, 6))) void OnAlsaError(const char*, int, const c
     std::string message = "ALSA: ";
     message += text.data();
     if (error != 0) {
+        // snd_strerror() gives a system error's text through strerror(), which
+        // is not safe on the audio threads this runs on.
         message += " (";
-        message += snd_strerror(error);
+        message += error < 0 && -error < SND_ERROR_BEGIN ? std::system_category().message(-error)
+                                                         : std::string(snd_strerror(error));
         message += ")";
     }
     CFluidMessageLog::Instance().Add(std::move(message));

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 
-#include "core/midi/MidiFileError.h"
-#include "player/MidiFileReader.h"
+#include "player/PieceFile.h"
 
 namespace vorlane {
 
@@ -22,27 +22,25 @@ std::int32_t ClampToLength(double ms, std::int32_t lengthMs) {
                           : std::min(static_cast<std::int32_t>(std::lround(ms)), lengthMs);
 }
 
-CPlayableMidi ReadPlayableMidi(const std::filesystem::path& file) {
-    const std::vector<std::uint8_t> bytes = ReadWholeFile(file);
-    try {
-        return PreparePlayableMidi(bytes);
-    } catch (const CMidiFileError& error) {
-        throw CPlayerError("\"" + file.string() + "\" cannot be played: " + error.what());
-    }
-}
-
 }  // namespace
 
 CFluidPlayer::CFluidPlayer(CFluidPlayerOptions options)
     : m_options(std::move(options)),
       m_engine(m_options.soundFont, m_options.polyphony),
+      m_core([this] { m_watcher.Wake(); }),
+      m_output(m_options.audio, m_engine.SampleRate(), m_core, [this] { m_watcher.Wake(); }),
       m_watcher([this] { return WatchOnce(); }) {}
 
 CFluidPlayer::~CFluidPlayer() {
-    // No event after this; then FluidSynth's order: the audio thread goes
-    // before the player, the player before the synthesizer.
+    {
+        // No block renders and no failure is reported after this, while the
+        // output's device closes on its own thread, however long it takes.
+        std::lock_guard lock(m_stateMutex);
+        m_output.Stop();
+    }
+    // No event after this; then FluidSynth's order: the player before the
+    // synthesizer.
     m_watcher.Stop();
-    m_output.Stop();
     m_core.Halt();
 }
 
@@ -54,12 +52,6 @@ void CFluidPlayer::SetEventPoster(EventPoster poster) {
 void CFluidPlayer::SetNotify(bool raiseEvents) {
     m_notify = raiseEvents;
 }
-
-// Every command completes before it returns, whatever is asked.
-void CFluidPlayer::SetWait(bool /*commandsComplete*/) {}
-
-// Nothing here holds a device that another program could want.
-void CFluidPlayer::SetShareable(bool /*shareable*/) {}
 
 void CFluidPlayer::SetDeviceType(const std::string& type) {
     if (!type.empty() && type != "Sequencer") {
@@ -84,7 +76,7 @@ std::filesystem::path CFluidPlayer::FileToOpen() const {
 
 void CFluidPlayer::Open() {
     Close();
-    CPlayableMidi piece = ReadPlayableMidi(FileToOpen());
+    CPlayableMidi piece = LoadPiece(FileToOpen());
     std::lock_guard lock(m_stateMutex);
     m_piece = std::move(piece);
     m_resumeTick = 0;
@@ -100,7 +92,10 @@ void CFluidPlayer::Close() {
 void CFluidPlayer::Play() {
     {
         std::lock_guard lock(m_stateMutex);
-        if (!m_piece || m_playing) {
+        if (!m_piece) {
+            throw CPlayerError("Nothing is loaded to play: choose a file with Load File.");
+        }
+        if (m_playing) {
             return;
         }
     }
@@ -108,15 +103,20 @@ void CFluidPlayer::Play() {
     m_core.Attach(m_engine.Synth());
     std::lock_guard lock(m_stateMutex);
     if (!m_piece || m_playing) {
-        return;
+        return;  // closed or started meanwhile from another thread
     }
-    StartOutputLocked();
     // After the end, and after a Stop at or past it, start from the beginning.
     const std::uint64_t from = m_resumeTick < m_piece->totalTicks ? m_resumeTick : 0;
     m_core.Start(m_piece->bytes, from, m_piece->totalTicks);
+    m_playedFrom = from;
+    try {
+        m_output.Start();
+    } catch (const CPlayerError&) {
+        m_core.Halt();
+        throw;
+    }
     m_playing = true;
-    m_playStarted = std::chrono::steady_clock::now();
-    m_watcher.Wake();
+    m_watcher.Wake();  // to look for a stalled output in good time
 }
 
 void CFluidPlayer::Stop() {
@@ -126,16 +126,23 @@ void CFluidPlayer::Stop() {
 
 void CFluidPlayer::HaltLocked() {
     if (m_playing) {
-        m_resumeTick = m_core.Halt();
+        const double queuedMs = 1000.0 * m_output.QueuedSeconds();
+        const std::uint64_t rendered = m_core.Halt();
+        m_output.Stop();
         m_playing = false;
+        // Play goes on from what was heard: what the server held is dropped.
+        const CTempoMap& tempo = m_piece->tempoMap;
+        m_resumeTick =
+            queuedMs > 0.0
+                ? std::max(m_playedFrom, tempo.MsToTicks(tempo.TicksToMs(rendered) - queuedMs))
+                : rendered;
     }
 }
 
-void CFluidPlayer::StartOutputLocked() {
-    if (!m_output.IsRunning()) {
-        m_output.Start(m_options.audio, m_engine.Settings(), m_engine.SampleRate(),
-                       &CPlaybackCore::RenderCallback, &m_core);
-    }
+double CFluidPlayer::HeardMsLocked() const {
+    const CTempoMap& tempo = m_piece->tempoMap;
+    return std::max(tempo.TicksToMs(m_playedFrom),
+                    tempo.TicksToMs(m_core.CurrentTick()) - 1000.0 * m_output.QueuedSeconds());
 }
 
 std::int32_t CFluidPlayer::GetLength() const {
@@ -148,8 +155,8 @@ std::int32_t CFluidPlayer::GetPosition() const {
     if (!m_piece) {
         return 0;
     }
-    const std::uint64_t tick = m_playing ? m_core.CurrentTick() : m_resumeTick;
-    return ClampToLength(m_piece->tempoMap.TicksToMs(tick), m_piece->lengthMs);
+    const double ms = m_playing ? HeardMsLocked() : m_piece->tempoMap.TicksToMs(m_resumeTick);
+    return ClampToLength(ms, m_piece->lengthMs);
 }
 
 std::vector<float> CFluidPlayer::RenderOffline(std::size_t frames) {
@@ -184,48 +191,57 @@ void CFluidPlayer::InterruptAudioOutput() {
     m_output.Interrupt();
 }
 
-// One look at the playback, on the player's thread.
-bool CFluidPlayer::WatchOnce() {
-    int event = 0;
-    bool playing = false;
+std::string CFluidPlayer::LastAudioFailure() const {
+    std::lock_guard lock(m_stateMutex);
+    return m_audioFailure;
+}
+
+// One look at the playback, on the player's thread: when woken, and while
+// playing when a stalled output would show.
+std::optional<CPlayerWatcher::Clock::time_point> CFluidPlayer::WatchOnce() {
+    std::optional<EPlayerEvent> event;
+    std::optional<CPlayerWatcher::Clock::time_point> next;
+    std::string failure;
     {
         std::lock_guard lock(m_stateMutex);
         event = CheckPlaybackLocked();
-        playing = m_playing;
+        if (m_playing) {
+            next = m_output.NextLook(m_options.audioStallLimit);
+        }
+        if (event == kEventAudioFailed) {
+            failure = m_audioFailure;
+        }
     }
-    if (event != 0) {
-        Post(event);
+    if (!failure.empty()) {
+        // Event 30 carries no words; whoever reads the program's log finds them here.
+        std::fprintf(stderr, "vorlane: playback stopped: %s\n", failure.c_str());
     }
-    return playing;
+    if (event) {
+        Post(*event);
+    }
+    return next;
 }
 
-int CFluidPlayer::CheckPlaybackLocked() {
+std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked() {
     if (!m_playing) {
-        return 0;
+        return std::nullopt;
     }
     if (m_core.TakeEnd()) {
         m_core.Halt();
-        m_resumeTick = m_piece->totalTicks;  // the position stays at the end
+        m_output.Finish();  // what is queued in the sound server is the piece's last
         m_playing = false;
+        m_resumeTick = m_piece->totalTicks;  // the position stays at the end
         return kEventPlaybackEnded;
     }
-    if (AudioStalledLocked()) {
-        HaltLocked();
-        m_output.Stop();  // the next Play tries a new one
+    if (std::optional<std::string> problem = m_output.Problem(m_options.audioStallLimit)) {
+        HaltLocked();  // the next Play opens a new output
+        m_audioFailure = *problem;
         return kEventAudioFailed;
     }
-    return 0;
+    return std::nullopt;
 }
 
-bool CFluidPlayer::AudioStalledLocked() const {
-    if (m_options.audio == EAudioOutput::None || !m_output.IsRunning()) {
-        return false;
-    }
-    const auto lastSign = std::max(m_core.LastCallback(), m_playStarted);
-    return std::chrono::steady_clock::now() - lastSign > m_options.audioStallLimit;
-}
-
-void CFluidPlayer::Post(int eventId) {
+void CFluidPlayer::Post(EPlayerEvent event) {
     if (!m_notify) {
         return;
     }
@@ -235,7 +251,7 @@ void CFluidPlayer::Post(int eventId) {
         poster = m_poster;
     }
     if (poster) {
-        poster(eventId);
+        poster(event);
     }
 }
 

@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,25 +27,29 @@ struct CFluidPlayerOptions {
     // voices cost less to render when only the events matter.
     int polyphony = 0;
     // Playing with no block asked for by the audio output for this long counts
-    // as a failed output. Longer than the ~2 s a PulseAudio sink may take to
-    // wake up.
+    // as a failed output (a sound server stopped). Longer than the ~2 s a
+    // PulseAudio sink may hold a new stream's first block.
     std::chrono::milliseconds audioStallLimit{4000};
 };
 
-// The MIDI player on FluidSynth. Length and position are in milliseconds.
+// The MIDI player on FluidSynth. Length and position are in milliseconds; the
+// position is that of the sound being heard, behind what has been rendered by
+// what the sound server holds, and Play after Stop goes on from there.
 //
 // The synthesizer and SoundFont start loading on a background thread at
 // construction; only Play and RenderOffline wait for them. Open reads and
-// checks the file (no SoundFont needed); the audio output starts at the first
-// Play. The device type is "" (decided by the file) or "Sequencer"; anything
-// else is refused. Wait and shareable are accepted and change nothing: every
-// command completes before it returns, and nothing here locks a device.
+// checks the file (no SoundFont needed). The audio output is open only while a
+// piece plays: Play opens it and Stop, Close, Open, the end of the piece (which
+// lets the server play what it holds) and a failure close it, all without
+// waiting for the sound server. The device type
+// is "" (decided by the file) or "Sequencer"; anything else is refused.
 //
 // Events (from the player's own thread, only while notify is on):
 // kEventPlaybackEnded when playback reaches the piece's last event by itself
-// (the player then stops); kEventAudioFailed when the audio output stopped
-// asking for sound for audioStallLimit while playing (a sound server that went
-// away, a card unplugged): playback stops and the next Play starts a new output.
+// (the player then stops); kEventAudioFailed when the audio output could not
+// be opened, ended by itself (a sound server gone) or asked for no sound for
+// audioStallLimit (a sound server stopped): playback stops, the reason goes to
+// the standard error output, and the next Play opens a new output.
 class CFluidPlayer final : public CMediaPlayer {
   public:
     // Throws CPlayerError when FluidSynth cannot be set up at all.
@@ -57,8 +60,6 @@ class CFluidPlayer final : public CMediaPlayer {
 
     void SetEventPoster(EventPoster poster) override;
     void SetNotify(bool raiseEvents) override;
-    void SetWait(bool commandsComplete) override;
-    void SetShareable(bool shareable) override;
     void SetDeviceType(const std::string& type) override;
     void SetFileName(const std::string& name) override;
 
@@ -82,31 +83,34 @@ class CFluidPlayer final : public CMediaPlayer {
     // Returns once the player's thread has dealt with everything that happened
     // before the call: an end reached in RenderOffline has then been posted.
     void SettleEvents();
-    // Makes the EAudioOutput::Discard output stop asking for sound, as a
-    // vanished device would.
+    // Makes the EAudioOutput::Discard output vanish, as a device can.
     void InterruptAudioOutput();
+    // Why the audio output last failed; empty when it never has.
+    std::string LastAudioFailure() const;
 
   private:
     std::filesystem::path FileToOpen() const;
-    void StartOutputLocked();
+    // Where the sound stands that is being heard now: the rendered sound is
+    // ahead of it by what the sound server holds.
+    double HeardMsLocked() const;
     void HaltLocked();
-    bool WatchOnce();
-    int CheckPlaybackLocked();
-    bool AudioStalledLocked() const;
-    void Post(int eventId);
+    std::optional<CPlayerWatcher::Clock::time_point> WatchOnce();
+    std::optional<EPlayerEvent> CheckPlaybackLocked();
+    void Post(EPlayerEvent event);
 
     CMessageCapture m_capture;  // first: FluidSynth's messages are caught from the start
     const CFluidPlayerOptions m_options;
     CSynthEngine m_engine;
     CPlaybackCore m_core;
-    CAudioOutput m_output;
 
     mutable std::mutex m_stateMutex;  // the state below; taken before the core's own
+    CAudioOutput m_output;
     std::string m_fileName;
     std::optional<CPlayableMidi> m_piece;  // the open file
     std::uint64_t m_resumeTick = 0;        // where Play starts when not playing
+    std::uint64_t m_playedFrom = 0;        // where the playing started
     bool m_playing = false;
-    std::chrono::steady_clock::time_point m_playStarted;
+    std::string m_audioFailure;
 
     std::atomic<bool> m_notify{false};
     std::mutex m_posterMutex;
@@ -114,9 +118,5 @@ class CFluidPlayer final : public CMediaPlayer {
 
     CPlayerWatcher m_watcher;  // last: its thread starts once all else exists
 };
-
-// The player for the dialog: sound through the desktop. Throws CPlayerError when
-// the player cannot be made.
-std::unique_ptr<CMediaPlayer> CreateDesktopPlayer();
 
 }  // namespace vorlane

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -20,12 +21,13 @@ enum EPlayerEvent : int {
 };
 
 // The MIDI player that stands hidden behind the dialog. Every command runs on
-// the caller's thread and is complete when it returns; events are handed to the
-// poster from another thread and never from inside a command.
+// the caller's thread, is complete when it returns and never waits for the
+// sound server or the sound card; events are handed to the poster from another
+// thread and never from inside a command.
 class CMediaPlayer {
   public:
-    // Called with an EPlayerEvent from a player thread; it must be thread-safe.
-    using EventPoster = std::function<void(int eventId)>;
+    // Called from a player thread; it must be thread-safe.
+    using EventPoster = std::function<void(EPlayerEvent event)>;
 
     virtual ~CMediaPlayer() = default;
 
@@ -33,8 +35,6 @@ class CMediaPlayer {
 
     // Start-up properties.
     virtual void SetNotify(bool raiseEvents) = 0;             // events raised only while true
-    virtual void SetWait(bool commandsComplete) = 0;          // commands complete before return
-    virtual void SetShareable(bool shareable) = 0;            // one user of the device
     virtual void SetDeviceType(const std::string& type) = 0;  // "" = decided by the file
 
     // A full path, or a bare name resolved against the current folder.
@@ -42,12 +42,18 @@ class CMediaPlayer {
 
     virtual void Open() = 0;   // reads the named file whole, checks it, keeps no handle
     virtual void Close() = 0;  // keeps the name; quiet when nothing is open
-    virtual void Play() = 0;   // returns at once; resumes after Stop; restarts after the end
-    virtual void Stop() = 0;   // silences at once; quiet when nothing plays
+    // Returns at once; resumes after Stop; restarts after the end. Throws
+    // CPlayerError when nothing is open.
+    virtual void Play() = 0;
+    virtual void Stop() = 0;  // silences at once; quiet when nothing plays
 
     // Milliseconds; position clamped to 0 .. length; 0 when nothing is open.
     virtual std::int32_t GetLength() const = 0;
     virtual std::int32_t GetPosition() const = 0;
 };
+
+// The player for the dialog: sound through the desktop, the audio output open
+// only while a piece plays. Throws CPlayerError when the player cannot be made.
+std::unique_ptr<CMediaPlayer> CreateDesktopPlayer();
 
 }  // namespace vorlane

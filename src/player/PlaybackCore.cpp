@@ -24,6 +24,8 @@ int ToFluidTick(std::uint64_t tick) {
 
 }  // namespace
 
+CPlaybackCore::CPlaybackCore(std::function<void()> onEnd) : m_onEnd(std::move(onEnd)) {}
+
 CPlaybackCore::~CPlaybackCore() {
     Halt();
 }
@@ -84,38 +86,31 @@ void CPlaybackCore::SetObserver(MidiEventObserver observer) {
 }
 
 void CPlaybackCore::Render(int frames, int nfx, float* fx[], int nout, float* out[]) {
-    std::lock_guard lock(m_mutex);
-    if (m_synth == nullptr || nout < 2) {
-        return;
+    bool ended = false;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_synth == nullptr || nout < 2) {
+            return;
+        }
+        if (nfx == 0) {
+            float* effects[] = {out[0], out[1], out[0], out[1]};
+            fluid_synth_process(m_synth, frames, 4, effects, nout, out);
+        } else {
+            fluid_synth_process(m_synth, frames, nfx, fx, nout, out);
+        }
+        ended = FollowTickLocked();
     }
-    if (nfx == 0) {
-        float* effects[] = {out[0], out[1], out[0], out[1]};
-        fluid_synth_process(m_synth, frames, 4, effects, nout, out);
-    } else {
-        fluid_synth_process(m_synth, frames, nfx, fx, nout, out);
+    if (ended && m_onEnd) {
+        m_onEnd();
     }
-    FollowTickLocked();
-}
-
-int CPlaybackCore::RenderCallback(void* core, int frames, int nfx, float* fx[], int nout,
-                                  float* out[]) {
-    auto* self = static_cast<CPlaybackCore*>(core);
-    self->m_lastCallback = std::chrono::steady_clock::now().time_since_epoch().count();
-    self->Render(frames, nfx, fx, nout, out);
-    return FLUID_OK;
-}
-
-std::chrono::steady_clock::time_point CPlaybackCore::LastCallback() const {
-    return std::chrono::steady_clock::time_point(
-        std::chrono::steady_clock::duration(m_lastCallback));
 }
 
 // Notices the end at the piece's last event rather than when FluidSynth gets
 // there (2 s later, after every voice has died away), and stops the player so
 // that it rings on no further.
-void CPlaybackCore::FollowTickLocked() {
+bool CPlaybackCore::FollowTickLocked() {
     if (!m_player) {
-        return;
+        return false;
     }
     const int fluidTick = fluid_player_get_current_tick(m_player.get());
     const std::uint64_t tick =
@@ -126,7 +121,9 @@ void CPlaybackCore::FollowTickLocked() {
         fluid_player_stop(m_player.get());
         m_watchingForEnd = false;
         m_endReached = true;
+        return true;
     }
+    return false;
 }
 
 int CPlaybackCore::OnPlayerEvent(void* core, fluid_midi_event_t* event) {

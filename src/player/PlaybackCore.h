@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -31,7 +30,9 @@ using MidiEventObserver = std::function<void(const CMidiEventInfo&)>;
 // tails away and deletes the player.
 class CPlaybackCore {
   public:
-    CPlaybackCore() = default;
+    // `onEnd` is called on the rendering thread, outside the core's lock, by
+    // the block that reaches the end of the piece.
+    explicit CPlaybackCore(std::function<void()> onEnd);
     ~CPlaybackCore();
     CPlaybackCore(const CPlaybackCore&) = delete;
     CPlaybackCore& operator=(const CPlaybackCore&) = delete;
@@ -60,16 +61,14 @@ class CPlaybackCore {
     // Renders `frames` frames, mixing into zeroed buffers as FluidSynth's
     // audio drivers hand them over. nfx == 0: the effects go into `out`.
     void Render(int frames, int nfx, float* fx[], int nout, float* out[]);
-    // Render() for FluidSynth's audio drivers; `core` is this object.
-    static int RenderCallback(void* core, int frames, int nfx, float* fx[], int nout, float* out[]);
-    // When RenderCallback was last called.
-    std::chrono::steady_clock::time_point LastCallback() const;
 
   private:
     std::uint64_t HaltLocked();
-    void FollowTickLocked();
+    // True when this block reached the end.
+    bool FollowTickLocked();
     static int OnPlayerEvent(void* core, fluid_midi_event_t* event);
 
+    const std::function<void()> m_onEnd;
     std::mutex m_mutex;
     fluid_synth_t* m_synth = nullptr;
     CPlayerPtr m_player;
@@ -80,7 +79,6 @@ class CPlaybackCore {
 
     std::atomic<std::uint64_t> m_currentTick{0};
     std::atomic<bool> m_endReached{false};
-    std::atomic<std::chrono::steady_clock::rep> m_lastCallback{0};
 };
 
 }  // namespace vorlane

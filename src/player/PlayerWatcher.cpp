@@ -1,12 +1,6 @@
 #include "player/PlayerWatcher.h"
 
-#include <chrono>
-
 namespace vorlane {
-
-namespace {
-constexpr std::chrono::milliseconds kPollInterval{10};
-}
 
 CPlayerWatcher::CPlayerWatcher(Check check)
     : m_check(std::move(check)), m_thread(&CPlayerWatcher::Run, this) {}
@@ -46,14 +40,14 @@ void CPlayerWatcher::Run() {
     while (!m_stopping) {
         m_checking = true;
         lock.unlock();
-        const bool again = m_check();
+        const std::optional<Clock::time_point> next = m_check();
         lock.lock();
         m_checking = false;
         ++m_rounds;
         m_changed.notify_all();
         const auto woken = [&] { return m_stopping || m_woken; };
-        if (again) {
-            m_changed.wait_for(lock, kPollInterval, woken);
+        if (next) {
+            m_changed.wait_until(lock, *next, woken);
         } else {
             m_changed.wait(lock, woken);
         }

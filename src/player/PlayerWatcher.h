@@ -1,26 +1,30 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 namespace vorlane {
 
-// The player's own thread, from which its events go out: it runs a check every
-// 10 ms while the check asks for that (while a piece plays), and otherwise
-// sleeps until woken.
+// The player's own thread, from which its events go out. It runs a check when
+// woken (the end of the piece, a failed output, a command) and at the time the
+// last check asked for (when a stalled output would show); otherwise it sleeps.
 class CPlayerWatcher {
   public:
-    // Returns true to be run again in 10 ms, false to sleep until Wake().
-    using Check = std::function<bool()>;
+    using Clock = std::chrono::steady_clock;
+    // Returns when to run again unless woken before; nothing: only when woken.
+    using Check = std::function<std::optional<Clock::time_point>()>;
 
     explicit CPlayerWatcher(Check check);
     ~CPlayerWatcher();
     CPlayerWatcher(const CPlayerWatcher&) = delete;
     CPlayerWatcher& operator=(const CPlayerWatcher&) = delete;
 
+    // Any thread may wake it; it never waits for the check.
     void Wake();
     // Returns once a whole check has run that started after this call.
     void Settle();

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <string_view>
 #include <system_error>
 
 namespace vorlane {
@@ -41,21 +43,62 @@ std::vector<fs::path> SoundFontsIn(const fs::path& folder) {
     return found;
 }
 
+std::string Environment(const char* name) {
+    // Read on the thread that makes the player, before the player starts any
+    // thread of its own; nothing in the program changes its environment.
+    const char* value = std::getenv(name);  // NOLINT(concurrency-mt-unsafe)
+    return value != nullptr ? value : "";
+}
+
+// The XDG base directories for data, most important first. Relative paths
+// are invalid there and ignored.
+std::vector<fs::path> DataFolders() {
+    std::vector<fs::path> folders;
+    const fs::path home = Environment("HOME");
+    const fs::path dataHome = Environment("XDG_DATA_HOME");
+    if (dataHome.is_absolute()) {
+        folders.push_back(dataHome);
+    } else if (home.is_absolute()) {
+        folders.push_back(home / ".local/share");
+    }
+    std::string dataDirs = Environment("XDG_DATA_DIRS");
+    if (dataDirs.empty()) {
+        dataDirs = "/usr/local/share:/usr/share";
+    }
+    for (std::string_view rest = dataDirs; !rest.empty();) {
+        const std::size_t colon = std::min(rest.find(':'), rest.size());
+        const fs::path folder(rest.substr(0, colon));
+        if (folder.is_absolute()) {
+            folders.push_back(folder);
+        }
+        rest.remove_prefix(std::min(colon + 1, rest.size()));
+    }
+    return folders;
+}
+
 }  // namespace
 
 CSoundFontSearch DesktopSoundFontSearch() {
-    return {{"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3"},
-            {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts"}};
+    CSoundFontSearch search;
+    for (const fs::path& data : DataFolders()) {
+        search.places.push_back({data / "sounds/sf2/default-GM.sf2", false});
+        search.places.push_back({data / "sounds/sf3/default-GM.sf3", false});
+        search.places.push_back({data / "sounds/sf2", true});
+        search.places.push_back({data / "sounds/sf3", true});
+        search.places.push_back({data / "soundfonts", true});
+    }
+    return search;
 }
 
 std::optional<fs::path> LocateSoundFont(const CSoundFontSearch& search) {
-    for (const fs::path& file : search.preferred) {
-        if (IsSoundFontFile(file)) {  // follows links; a dangling one does not count
-            return file;
+    for (const SSoundFontPlace& place : search.places) {
+        if (!place.isFolder) {
+            if (IsSoundFontFile(place.path)) {  // follows links; a dangling one does not count
+                return place.path;
+            }
+            continue;
         }
-    }
-    for (const fs::path& folder : search.folders) {
-        std::vector<fs::path> found = SoundFontsIn(folder);
+        std::vector<fs::path> found = SoundFontsIn(place.path);
         if (!found.empty()) {
             return found.front();
         }
@@ -65,8 +108,10 @@ std::optional<fs::path> LocateSoundFont(const CSoundFontSearch& search) {
 
 std::string NoSoundFontMessage(const CSoundFontSearch& search) {
     std::string folders;
-    for (const fs::path& folder : search.folders) {
-        folders += (folders.empty() ? "" : ", ") + folder.string();
+    for (const SSoundFontPlace& place : search.places) {
+        if (place.isFolder) {
+            folders += (folders.empty() ? "" : ", ") + place.path.string();
+        }
     }
     return "No General MIDI SoundFont was found in " + folders +
            ": install the Debian package timgm6mb-soundfont (or fluid-soundfont-gm).";

@@ -19,7 +19,10 @@ constexpr int kLoadNiceness = 10;
 
 CSynthEngine::CSynthEngine(std::filesystem::path soundFont, int polyphony)
     : m_settings(MakeSettings(polyphony)) {
-    m_loaded = std::async(std::launch::async, &CSynthEngine::Load, this, std::move(soundFont));
+    // The search reads the environment, here on the thread that makes the
+    // engine rather than on a thread of ours.
+    m_loaded = std::async(std::launch::async, &CSynthEngine::Load, this, std::move(soundFont),
+                          DesktopSoundFontSearch());
 }
 
 CSynthEngine::~CSynthEngine() {
@@ -40,18 +43,19 @@ fluid_synth_t* CSynthEngine::Synth() const {
     return m_synth.get();
 }
 
-void CSynthEngine::Load(const std::filesystem::path& soundFont) {
+void CSynthEngine::Load(const std::filesystem::path& soundFont, const CSoundFontSearch& search) {
     // Below the window in priority (Linux gives each thread its own nice
     // value): where cores are few or busy, the dialog shows first and the
     // SoundFont follows.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLoadNiceness);
+    const std::filesystem::path chosen = ChooseSoundFont(soundFont, search);
     const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
     CSynthPtr synth(new_fluid_synth(m_settings.get()));
     if (!synth) {
         throw CPlayerError("FluidSynth could not make a synthesizer: " +
                            CFluidMessageLog::Instance().Since(mark));
     }
-    LoadSoundFont(synth.get(), ChooseSoundFont(soundFont));
+    LoadSoundFont(synth.get(), chosen);
     m_synth = std::move(synth);
 }
 

@@ -4,6 +4,7 @@
 #include <future>
 
 #include "player/FluidHandles.h"
+#include "player/SoundFontLocator.h"
 
 namespace vorlane {
 
@@ -29,7 +30,7 @@ class CSynthEngine {
     fluid_synth_t* Synth() const;
 
   private:
-    void Load(const std::filesystem::path& soundFont);
+    void Load(const std::filesystem::path& soundFont, const CSoundFontSearch& search);
 
     CSettingsPtr m_settings;
     CSynthPtr m_synth;  // set by the loading thread before m_loaded is ready

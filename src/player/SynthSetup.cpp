@@ -37,11 +37,11 @@ CSettingsPtr MakeSettings(int polyphony) {
     return settings;
 }
 
-std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested) {
+std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested,
+                                      const CSoundFontSearch& search) {
     if (!requested.empty()) {
         return requested;
     }
-    const CSoundFontSearch search = DesktopSoundFontSearch();
     if (std::optional<std::filesystem::path> found = LocateSoundFont(search)) {
         return *found;
     }

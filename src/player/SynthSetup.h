@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "player/FluidHandles.h"
+#include "player/SoundFontLocator.h"
 
 namespace vorlane {
 
@@ -13,9 +14,10 @@ namespace vorlane {
 // default number of voices. Throws CPlayerError.
 CSettingsPtr MakeSettings(int polyphony);
 
-// `requested`, or when it is empty the desktop's General MIDI SoundFont.
-// Throws CPlayerError, saying what to install, when there is none.
-std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested);
+// `requested`, or when it is empty the first General MIDI SoundFont that
+// `search` finds. Throws CPlayerError, saying what to install, when there is none.
+std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested,
+                                      const CSoundFontSearch& search);
 
 // Loads the SoundFont into the synthesizer. Throws CPlayerError with
 // FluidSynth's own words when it cannot.

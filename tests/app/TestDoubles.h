@@ -33,8 +33,6 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
 
     void SetEventPoster(EventPoster poster) override { m_script.poster = std::move(poster); }
     void SetNotify(bool on) override { Log(QStringLiteral("notify=%1").arg(on)); }
-    void SetWait(bool on) override { Log(QStringLiteral("wait=%1").arg(on)); }
-    void SetShareable(bool on) override { Log(QStringLiteral("shareable=%1").arg(on)); }
     void SetDeviceType(const std::string& type) override {
         Log(QStringLiteral("deviceType=\"%1\"").arg(QString::fromStdString(type)));
     }

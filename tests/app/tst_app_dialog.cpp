@@ -41,9 +41,9 @@ void TestDialog::startState() {
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
     QCOMPARE(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_FILENAME))->text(), QString());
+    // Wait and shareable stop at the wrapper: they change nothing in this player.
     QCOMPARE(rig.startLog,
-             QStringList({QStringLiteral("notify=1"), QStringLiteral("wait=1"),
-                          QStringLiteral("shareable=0"), QStringLiteral("deviceType=\"\"")}));
+             QStringList({QStringLiteral("notify=1"), QStringLiteral("deviceType=\"\"")}));
     QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Stop"}));
     QVERIFY(!dialog.IsProgressTimerRunning());
 

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QTest>
+#include <memory>
+#include <thread>
 
 #include "DialogRig.h"
 #include "app/resource.h"
@@ -94,8 +96,10 @@ void TestPlayback::playbackEndGivesTheButtonsBack() {
     rig.script.length = 3000;
     const std::size_t messagesBefore = rig.prompts->messages.size();
 
-    // from a player thread, as the real player raises it
-    rig.script.poster(event);
+    // From a thread of its own, as the real player raises it; the handler
+    // runs on the GUI thread, once its event loop turns.
+    std::thread([&] { rig.script.poster(static_cast<vorlane::EPlayerEvent>(event)); }).join();
+    QVERIFY(rig.script.log.isEmpty());
     QTRY_VERIFY(rig.Enabled(IDC_PLAY));
 
     QCOMPARE(rig.script.log, QStringList({QStringLiteral("Close"), QStringLiteral("Open")}));

@@ -21,6 +21,7 @@ class TestTempoMap : public QObject {
     void ConvertsThroughTempoChanges();
     void OrderOfChangesDoesNotMatter();
     void ManySegmentsDoNotDrift();
+    void MsToTicksInvertsTicksToMs();
     void LengthOfGeneratedFiles_data();
     void LengthOfGeneratedFiles();
     void SmpteTimeRunsAtItsFrameRate_data();
@@ -81,6 +82,22 @@ void TestTempoMap::ManySegmentsDoNotDrift() {
     }
     const double exact = (70000.0 * 333333 + 70000.0 * 333334) / 96000.0;
     QCOMPARE(map.TicksToMs(140000), exact);
+}
+
+// The player turns the time heard back into the tick where Play resumes.
+void TestTempoMap::MsToTicksInvertsTicksToMs() {
+    CTempoMap map(480);
+    map.AddTempo(480, 1000000);
+    map.AddTempo(1000, 123457);
+    map.AddTempo(5000, 16777215);
+    for (std::uint64_t tick = 0; tick < 6000; tick += 13) {
+        QCOMPARE(map.MsToTicks(map.TicksToMs(tick)), tick);
+    }
+    QCOMPARE(map.MsToTicks(750.0), std::uint64_t{600});  // 480 ticks, then 250 ms at 60 bpm
+    QCOMPARE(map.MsToTicks(-5.0), std::uint64_t{0});
+    QCOMPARE(map.MsToTicks(std::numeric_limits<double>::quiet_NaN()), std::uint64_t{0});
+    QCOMPARE(map.MsToTicks(std::numeric_limits<double>::infinity()),
+             std::numeric_limits<std::uint64_t>::max());
 }
 
 void TestTempoMap::LengthOfGeneratedFiles_data() {

@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
 # End-to-end: drives the real vorlane with keys under Xvfb and listens to what
 # it plays through a private PulseAudio server whose only sink is a null sink.
-# No sound card and no desktop are touched.
+# No sound card and no desktop are touched. Besides what it hears, it checks
+# that the idle program costs next to nothing and keeps no stream in the
+# server, that Play and Stop take effect well within a second, that a server
+# killed and restarted is played into again without a restart of the program,
+# and that a stopped server (SIGSTOP) freezes nothing: the window answers, and
+# Close ends the program at once. (The figures against the hard limits are the
+# benchmarks' business: bench/latency.sh and bench/idle.sh.)
 #
 #   hear_playback.sh VORLANE_BINARY OUTPUT_DIR
 #
@@ -36,7 +42,7 @@ mkdir -m 700 "$work/run" "$work/home"
 mkdir "$work/melody" "$work/channel9"
 
 xvfb_pid=
-pulse_pid=
+recorder_pid=
 app_pid=
 reported=
 failed_at=
@@ -53,8 +59,9 @@ cleanup() {
   if ((status != 0 && status != 77)) && [ -z "$reported" ]; then
     report "unexpected error at ${failed_at:-exit status $status}"
   fi
+  stop_pid "$recorder_pid"
   stop_pid "$app_pid"
-  stop_pid "$pulse_pid"
+  stop_pulse
   stop_pid "$xvfb_pid"
   rm -rf "$work"
 }
@@ -99,13 +106,13 @@ put_bytes() {
 
 # A format-0 file, 480 ticks a quarter at the default 120 bpm: a loud C-E-G
 # chord on an organ (program 19) on the given channel (0-15), struck anew
-# every half second for 8 s. Struck again and again, so that it is heard
-# wherever in the file playing starts or goes on.
-write_chord_file() {
+# every half second, 16 times (8 s) unless told. Struck again and again, so
+# that it is heard wherever in the file playing starts or goes on.
+write_chord_file() { # channel, file, [strikes]
   local c
   c=$(printf '%x' "$1")
   local track=(00 "c$c" 13) strike
-  for strike in {1..16}; do
+  for ((strike = 1; strike <= ${3:-16}; strike++)); do
     # 40 ticks of rest before each chord but the first, held for 440 (0x83 0x38).
     track+=("$( ((strike == 1)) && echo 00 || echo 28)")
     track+=("9$c" 3c 7f 00 "9$c" 40 7f 00 "9$c" 43 7f)
@@ -122,6 +129,7 @@ write_chord_file() {
 }
 
 write_chord_file 0 "$work/melody/melody.mid"
+write_chord_file 0 "$work/melody/brief.mid" 2  # ends after 1 s
 # Channel index 8: its note-ons have status 0x98, the ones the rip silences.
 # It is a melodic channel, so it sounds like the melody until ripped.
 write_chord_file 8 "$work/channel9/channel9.mid"
@@ -136,23 +144,12 @@ test -s "$work/display" || skip "Xvfb did not start: $(tail -n 3 "$work/xvfb.log
 DISPLAY=":$(head -n 1 "$work/display")"
 export DISPLAY
 
-# --- A private PulseAudio with one null sink. It gets a home and runtime
-# folder of its own so that it never meets a desktop's server, and it runs in
-# the foreground so that its id is ours to stop. Under root it warns but runs.
+# --- A private PulseAudio with one null sink, with a home and runtime folder
+# of its own so that it never meets a desktop's server; pulse_pid is ours.
 sink=vorlane_e2e
-export PULSE_SERVER="unix:$work/run/pulse.sock"
-# No DISPLAY: no X11 modules and no D-Bus autolaunch through X.
-env -u DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/run" PULSE_RUNTIME_PATH="$work/run/pulse" \
-  pulseaudio --daemonize=no --exit-idle-time=-1 -n --log-target=stderr \
-  --load="module-null-sink sink_name=$sink" \
-  --load="module-native-protocol-unix socket=$work/run/pulse.sock auth-anonymous=1" \
-  >"$work/pulseaudio.log" 2>&1 &
-pulse_pid=$!
-# Waits until it answers, or has given up.
-pulse_settled() { pactl info || ! kill -0 "$pulse_pid"; }
-wait_for 10 pulse_settled || true
-pactl info >/dev/null 2>&1 ||
-  skip "the PulseAudio daemon did not start: $(tail -n 3 "$work/pulseaudio.log")"
+source "$(dirname "$0")/../../bench/pulse.sh"
+start_pulse "$work" "$sink" 2>"$work/pulse-start.log" ||
+  skip "the PulseAudio daemon did not start: $(cat "$work/pulse-start.log")"
 
 # --- The program itself, on X (the test preset asks Qt for offscreen). There
 # is no session bus; an address that leads nowhere keeps D-Bus from
@@ -179,6 +176,8 @@ no_window() { ! xdotool search --onlyvisible --name "$1"; }
 
 load() {
   local file=$1
+  # Gone first, so that the wait below sees this load's working copy.
+  rm -f "$(dirname "$file")/temp_midi.mid"
   press alt+l
   local chooser
   chooser=$(timeout 10 xdotool search --sync --onlyvisible --name '^Open$' | head -n 1) ||
@@ -233,16 +232,89 @@ expect_silence() { # what, recording, seconds skipped for the sink's latency, op
     fail "$1 is not silent (peak $peak, expected below $silent_peak)"
 }
 
-# --- The melody plays, and Stop silences it.
+# --- Timing from outside: a recording in the background, and the time at
+# which its last sample had arrived, from which each sample's time follows
+# (a little late, by the recording's own latency).
+record_in_background() { # seconds, file
+  (record "$1" "$2" && date +%s.%N >"$2.done") &
+  recorder_pid=$!
+  sleep 0.3 # it records before anything happens
+}
+
+# Seconds from the time `since` to the first or the last sample above -60 dBFS
+# of a finished background recording; "none" when it has no such sample.
+sound_time() { # first|last, since, recording
+  od -An -v -t d2 -w2 "$3" |
+    awk -v which="$1" -v since="$2" -v done="$(cat "$3.done")" -v rate="$rate" '
+      { n++; if ($1 > 32 || $1 < -32) { if (!first) first = n; last = n } }
+      END {
+        i = which == "first" ? first : last
+        if (!i) { print "none"; exit }
+        printf "%.3f", done - (n - i) / rate - since
+      }'
+}
+
+# Well under a second: the benchmark holds them to 100 ms on a quiet machine.
+latency_limit=0.5
+expect_latency() { # what, first|last, since, background recording
+  wait "$recorder_pid" || true
+  recorder_pid=
+  [ -s "$4.done" ] || fail "$1: the recording did not finish"
+  local took
+  took=$(sound_time "$2" "$3" "$4")
+  [ "$took" != none ] || fail "$1: nothing was heard"
+  echo "$1: $took s"
+  awk -v t="$took" -v m="$latency_limit" 'BEGIN { exit !(t <= m) }' ||
+    fail "$1 took $took s (expected at most $latency_limit s)"
+}
+
+# While it does not play, the program keeps no stream in the server and
+# spends next to nothing: at most 5 % of a core here, on a machine that may
+# be busy (the benchmark holds it to 1 %); it spent over 25 % before the
+# audio output closed with Stop.
+idle_cpu_limit=0.25
+expect_idle() { # what
+  local streams before after spent
+  streams=$(pactl list short sink-inputs | wc -l)
+  ((streams == 0)) || fail "$1: $streams stream(s) left in the sound server"
+  before=$(cpu_seconds)
+  sleep 5
+  after=$(cpu_seconds)
+  spent=$(awk -v a="$after" -v b="$before" 'BEGIN { printf "%.2f", a - b }')
+  echo "$1: no stream, $spent CPU s in 5 s"
+  awk -v s="$spent" -v m="$idle_cpu_limit" 'BEGIN { exit !(s <= m) }' ||
+    fail "$1: the idle program spent $spent CPU s in 5 s (expected at most $idle_cpu_limit)"
+}
+
+cpu_seconds() {
+  awk -v hz="$(getconf CLK_TCK)" '{ sub(/^.*\) /, ""); printf "%.2f", ($12 + $13) / hz }' \
+    "/proc/$app_pid/stat"
+}
+
+# The program says why playback stopped on its error output (event 30 itself
+# carries no words); waits for the given number of such lines.
+stops_reported() { (($(grep -c "playback stopped" "$work/app.log") >= $1)); }
+
+# --- The melody plays, and Stop silences it at once. (The first stream into
+# a fresh null sink may wait a second to start, so the first Play is not timed.)
 load "$work/melody/melody.mid"
 press alt+p
 record 2.5 "$work/melody-playing.raw"
 expect_sound "melody playing" "$work/melody-playing.raw"
+record_in_background 2 "$work/melody-stopping.raw"
+stopped=$(date +%s.%N)
 press alt+s
-# What was already in the sink's buffers still reaches the monitor for a
-# moment after Stop; after that it must be quiet.
-record 2 "$work/melody-stopped.raw"
-expect_silence "melody after Stop" "$work/melody-stopped.raw" 0.5 "(from 0.5 s on)"
+# Silent from then on: the recording goes on 1.7 s after Stop.
+expect_latency "Stop to silence" last "$stopped" "$work/melody-stopping.raw"
+expect_idle "after Stop"
+
+# --- Play sounds at once: from the start of the file, where the first chord is.
+load "$work/melody/melody.mid"
+record_in_background 1.5 "$work/melody-starting.raw"
+played=$(date +%s.%N)
+press alt+p
+expect_latency "Play to first sound" first "$played" "$work/melody-starting.raw"
+press alt+s
 
 # --- Notes on channel 9 sound while the file is as it was, so the silence
 # after the rip below means something.
@@ -274,4 +346,51 @@ if ! [[ $changed =~ ^[0-9]+$ ]] || ((changed == 0)); then
   fail "the ripped file is not playing: the dialog did not change"
 fi
 
-echo "PASSED: heard the melody, silence after Stop and after Rip Melody"
+press alt+s
+
+# --- A piece that ends by itself leaves no stream and costs nothing.
+load "$work/melody/brief.mid"
+press alt+p
+sleep 2.5
+expect_idle "after the end of a piece"
+
+# --- The sound server dies (SIGKILL) while playing and comes back: the
+# program says so, keeps running, and its next Play sounds in the new server.
+load "$work/melody/melody.mid"
+press alt+p
+sleep 1
+kill_pulse
+wait_for 10 stops_reported 1 || fail "no word that playback stopped when the sound server died"
+kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the sound server"
+start_pulse "$work" "$sink" 2>>"$work/pulse-start.log" || fail "the sound server did not start again"
+press alt+s
+press alt+p
+# The first stream into the new server's sink may wait a second to start.
+record 3 "$work/melody-new-server.raw"
+expect_sound "melody in the restarted sound server" "$work/melody-new-server.raw"
+
+# --- The sound server stops (SIGSTOP) while playing: every write hangs. The
+# program says so, its window keeps answering, and Close ends it at once.
+kill -STOP "$pulse_pid"
+wait_for 15 stops_reported 2 || fail "no word that playback stopped when the sound server hung"
+press alt+s
+press alt+l
+timeout 5 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null ||
+  fail "Load File showed no file dialog while the sound server hung"
+xdotool key Escape
+wait_for 10 no_window '^Open$' || fail "Escape did not close the file dialog"
+press alt+p  # its new output hangs as it opens
+closed=$(date +%s.%N)
+xdotool windowfocus --sync "$main_window" key alt+c
+gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 5 gone || fail "Close did not end the program while the sound server hung"
+wait "$app_pid" || fail "the program ended with status $? on Close"
+app_pid=
+# At most 1 s on a quiet machine; 2 s here.
+took=$(awk -v c="$closed" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - c }')
+echo "Close while the sound server hung: the program ended within $took s"
+awk -v t="$took" 'BEGIN { exit !(t <= 2.0) }' || fail "Close took $took s while the sound server hung"
+
+echo "PASSED: heard the melody at once, silence at once after Stop and after Rip Melody;" \
+  "idle and streamless after Stop and the end; played on after the server restarted;" \
+  "answered and closed while it hung"

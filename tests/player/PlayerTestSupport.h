@@ -81,27 +81,28 @@ inline std::vector<std::uint8_t> LoudReverberantPiece(std::uint32_t ticks) {
 class CEventRecorder {
   public:
     vorlane::CMediaPlayer::EventPoster Poster() {
-        return [this](int eventId) {
+        return [this](vorlane::EPlayerEvent event) {
             std::lock_guard lock(m_mutex);
-            m_events.push_back(eventId);
+            m_events.push_back(event);
             m_posted.notify_all();
         };
     }
-    std::vector<int> Events() const {
+    std::vector<vorlane::EPlayerEvent> Events() const {
         std::lock_guard lock(m_mutex);
         return m_events;
     }
     // Waits up to `limit` for the event; a generous limit only keeps a broken
     // player from hanging the test.
-    bool WaitFor(int eventId, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    bool WaitFor(vorlane::EPlayerEvent event,
+                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
         std::unique_lock lock(m_mutex);
         return m_posted.wait_for(lock, limit, [&] {
-            return std::find(m_events.begin(), m_events.end(), eventId) != m_events.end();
+            return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
         });
     }
 
   private:
     mutable std::mutex m_mutex;
     std::condition_variable m_posted;
-    std::vector<int> m_events;
+    std::vector<vorlane::EPlayerEvent> m_events;
 };

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -145,6 +147,8 @@ class TestPlayerFiles : public QObject {
         const std::vector<std::uint8_t> piece = TwoSecondPiece();
         QTest::newRow("missing") << "missing.mid" << QByteArray() << "No such file or directory";
         QTest::newRow("a folder") << "folder.mid" << QByteArray("<folder>") << "is a folder";
+        // A pipe would hang a plain open() until someone writes to it.
+        QTest::newRow("a pipe") << "pipe.mid" << QByteArray("<pipe>") << "not a regular file";
         QTest::newRow("empty") << "empty.mid" << QByteArray("") << "cannot be played";
         QTest::newRow("not MIDI") << "text.mid" << QByteArray("These are not the notes.\n")
                                   << "cannot be played";
@@ -161,6 +165,8 @@ class TestPlayerFiles : public QObject {
         const fs::path file = fs::path(folder.path().toStdString()) / name.toStdString();
         if (contents == "<folder>") {
             fs::create_directory(file);
+        } else if (contents == "<pipe>") {
+            QCOMPARE(::mkfifo(file.c_str(), 0600), 0);
         } else if (!contents.isNull()) {
             std::ofstream(file, std::ios::binary) << contents.toStdString();
         }
@@ -180,7 +186,7 @@ class TestPlayerFiles : public QObject {
         // Nothing is open now, and every command still behaves.
         QCOMPARE(player.GetLength(), 0);
         QCOMPARE(player.GetPosition(), 0);
-        player.Play();
+        QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Play());
         player.Stop();
         player.Close();
     }
@@ -223,13 +229,20 @@ class TestPlayerFiles : public QObject {
         QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Open());
     }
 
-    // The dialog sends Stop and Close before its first file, and Close in every state.
+    // The dialog sends Stop and Close before its first file, and Close in every
+    // state; Play with nothing to play says what to do.
     void commandsWithNothingOpenAreQuiet() {
         QTemporaryDir folder;
         CFluidPlayer player(OfflineOptions());
         player.Stop();
         player.Close();
-        player.Play();
+        try {
+            player.Play();
+            QFAIL("Play with nothing open must fail");
+        } catch (const CPlayerError& error) {
+            QCOMPARE(QString(error.what()),
+                     QString("Nothing is loaded to play: choose a file with Load File."));
+        }
         QCOMPARE(player.GetLength(), 0);
         QCOMPARE(player.GetPosition(), 0);
 
@@ -256,8 +269,6 @@ class TestPlayerFiles : public QObject {
         QFETCH(bool, accepted);
         CFluidPlayer player(OfflineOptions());
         player.SetNotify(true);
-        player.SetWait(true);
-        player.SetShareable(false);
         if (accepted) {
             player.SetDeviceType(deviceType.toStdString());
         } else {

@@ -93,8 +93,8 @@ class TestPlayerPlayback : public QObject {
         playing.Render(25);  // just past the last event, long before the voices die away
         playing.player.SettleEvents();
 
-        QCOMPARE(playing.events.Events(),
-                 notify ? std::vector<int>{kEventPlaybackEnded} : std::vector<int>{});
+        QCOMPARE(playing.events.Events(), notify ? std::vector<EPlayerEvent>{kEventPlaybackEnded}
+                                                 : std::vector<EPlayerEvent>{});
         QCOMPARE(playing.player.GetPosition(), 2001);
         // Stopped for good: silent, and no second announcement.
         QVERIFY(Peak(playing.Render(500)) < 1e-4F);
@@ -107,7 +107,7 @@ class TestPlayerPlayback : public QObject {
         CPlaying playing(Scale(2));  // 1000 ms
         playing.Render(1100);
         playing.player.SettleEvents();
-        QCOMPARE(playing.events.Events(), std::vector<int>{kEventPlaybackEnded});
+        QCOMPARE(playing.events.Events(), std::vector<EPlayerEvent>{kEventPlaybackEnded});
         playing.player.Stop();  // after the end: must not spoil the next Play
 
         playing.player.Play();

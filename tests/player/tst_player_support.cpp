@@ -14,6 +14,39 @@
 using namespace vorlane;
 namespace fs = std::filesystem;
 
+namespace {
+
+// Sets environment variables ("" unsets) for as long as it lives.
+class CEnvironment {
+  public:
+    CEnvironment(std::initializer_list<std::pair<const char*, QString>> values) {
+        for (const auto& [name, value] : values) {
+            m_saved.emplace_back(name, qgetenv(name), qEnvironmentVariableIsSet(name));
+            if (value.isEmpty()) {
+                qunsetenv(name);
+            } else {
+                qputenv(name, value.toLocal8Bit());
+            }
+        }
+    }
+    ~CEnvironment() {
+        for (const auto& [name, value, wasSet] : m_saved) {
+            if (wasSet) {
+                qputenv(name, value);
+            } else {
+                qunsetenv(name);
+            }
+        }
+    }
+    CEnvironment(const CEnvironment&) = delete;
+    CEnvironment& operator=(const CEnvironment&) = delete;
+
+  private:
+    std::vector<std::tuple<const char*, QByteArray, bool>> m_saved;
+};
+
+}  // namespace
+
 class TestPlayerSupport : public QObject {
     Q_OBJECT
 
@@ -66,8 +99,11 @@ class TestPlayerSupport : public QObject {
                 MakeFile(file, sized.size() == 2 ? sized.back().toULong() : 16);
             }
         }
-        const CSoundFontSearch search{{base / "sf2/default-GM.sf2", base / "sf3/default-GM.sf3"},
-                                      {base / "sf2", base / "sf3", base / "soundfonts"}};
+        const CSoundFontSearch search{{{base / "sf2/default-GM.sf2", false},
+                                       {base / "sf3/default-GM.sf3", false},
+                                       {base / "sf2", true},
+                                       {base / "sf3", true},
+                                       {base / "soundfonts", true}}};
 
         const std::optional<fs::path> found = LocateSoundFont(search);
 
@@ -80,7 +116,59 @@ class TestPlayerSupport : public QObject {
         }
     }
 
+    // The user's data folder before the system's, each data folder whole
+    // before the next: a SoundFont a person puts in their own folder wins.
+    void desktopSearchPrefersTheUsersFolder_data() {
+        QTest::addColumn<QStringList>("files");  // under a temporary root
+        QTest::addColumn<QString>("dataHome");   // XDG_DATA_HOME, "/..." under the root; "" unset
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("the user's default-GM.sf2 before the system's")
+            << QStringList{"sys/sounds/sf2/default-GM.sf2", "user/sounds/sf2/default-GM.sf2"}
+            << "/user"
+            << "user/sounds/sf2/default-GM.sf2";
+        QTest::newRow("any SoundFont of the user's before the system's link")
+            << QStringList{"sys/sounds/sf2/default-GM.sf2", "user/sounds/sf2/Better.sf2"} << "/user"
+            << "user/sounds/sf2/Better.sf2";
+        QTest::newRow("the system's when the user has none")
+            << QStringList{"sys/sounds/sf2/default-GM.sf2", "user/sounds/readme.txt"} << "/user"
+            << "sys/sounds/sf2/default-GM.sf2";
+        QTest::newRow("the first system folder before the next")
+            << QStringList{"more/sounds/sf2/default-GM.sf2", "sys/sounds/sf3/default-GM.sf3"}
+            << "/user"
+            << "sys/sounds/sf3/default-GM.sf3";
+        QTest::newRow("~/.local/share when XDG_DATA_HOME is unset")
+            << QStringList{"sys/soundfonts/a.sf2", "home/.local/share/sounds/sf3/b.sf3"} << ""
+            << "home/.local/share/sounds/sf3/b.sf3";
+        QTest::newRow("a relative XDG_DATA_HOME is passed over")
+            << QStringList{"user/sounds/sf2/a.sf2", "home/.local/share/soundfonts/b.sf2"} << "user"
+            << "home/.local/share/soundfonts/b.sf2";
+    }
+
+    void desktopSearchPrefersTheUsersFolder() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, dataHome);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        const fs::path base = root.path().toStdString();
+        for (const QString& file : files) {
+            MakeFile(base / file.toStdString());
+        }
+        const CEnvironment environment(
+            {{"HOME", QString::fromStdString((base / "home").string())},
+             {"XDG_DATA_HOME", dataHome.startsWith('/') ? root.path() + dataHome : dataHome},
+             {"XDG_DATA_DIRS",
+              QString::fromStdString((base / "sys").string() + ":" + (base / "more").string())}});
+
+        const std::optional<fs::path> found = LocateSoundFont(DesktopSoundFontSearch());
+
+        QVERIFY(found);
+        QCOMPARE(QString::fromStdString(found->string()),
+                 QString::fromStdString((base / expected.toStdString()).string()));
+    }
+
     void noSoundFontMessageSaysWhereAndWhatToInstall() {
+        const CEnvironment environment{{"XDG_DATA_DIRS", QString()}};  // the default system folders
         const std::string message = NoSoundFontMessage(DesktopSoundFontSearch());
         for (const char* part :
              {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3", "/usr/share/soundfonts",

@@ -1,14 +1,20 @@
 // The player while another thread renders: an audio thread of its own (the
 // discarding output, as a sound card would run it) or a thread rendering into
 // memory. Commands, the end of the piece and destruction must neither crash
-// nor hang, and no event may come after destruction. Run under the asan preset.
+// nor hang, not even while the output is stalled, and no event may come after
+// destruction. The output lives only while a piece plays. Run under the asan
+// preset.
 #include <QtTest>
 
+#include <QScopeGuard>
+
 #include <atomic>
+#include <future>
 #include <memory>
 #include <thread>
 
 #include "PlayerTestSupport.h"
+#include "player/DiscardAudio.h"
 
 using namespace vorlane;
 
@@ -137,12 +143,54 @@ class TestPlayerThreads : public QObject {
         QVERIFY(player.GetPosition() <= player.GetLength());
     }
 
-    // A sound server that goes away stops the audio thread; the player notices,
-    // stops and says so, and the next Play starts a new output.
+    // The output exists only while a piece plays: none before Play, and none
+    // once Stop, Close, the end of the piece or a failed output has ended it.
+    void outputOnlyWhilePlaying_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("Stop") << "Stop";
+        QTest::newRow("Close") << "Close";
+        QTest::newRow("Open again") << "Open";
+        QTest::newRow("the end of the piece") << "end";
+        QTest::newRow("the output vanishing") << "vanish";
+    }
+
+    void outputOnlyWhilePlaying() {
+        QFETCH(QString, ending);
+        QTemporaryDir folder;
+        CEventRecorder events;
+        CFluidPlayer player(DiscardOptions());
+        player.SetEventPoster(events.Poster());
+        player.SetNotify(true);
+        player.SetFileName(WritePiece(
+            folder, "piece.mid", ending == "end" ? ShortPiece() : LoudReverberantPiece(480 * 60)));
+        player.Open();
+        QCOMPARE(CDiscardAudio::Existing(), 0);
+
+        player.Play();
+        QVERIFY(WaitUntil([] { return CDiscardAudio::Existing() == 1; }));
+        if (ending == "Stop") {
+            player.Stop();
+        } else if (ending == "Close") {
+            player.Close();
+        } else if (ending == "Open") {
+            player.Open();
+        } else if (ending == "end") {
+            QVERIFY(events.WaitFor(kEventPlaybackEnded));
+        } else {
+            player.InterruptAudioOutput();
+            QVERIFY(events.WaitFor(kEventAudioFailed));
+        }
+
+        QVERIFY(WaitUntil([] { return CDiscardAudio::Existing() == 0; }));
+    }
+
+    // A sound server that goes away ends the audio thread: the player says so at
+    // once (the stall limit is far off), with what the output said, and the next
+    // Play opens a new output.
     void vanishedOutputIsAnnounced() {
         QTemporaryDir folder;
         CFluidPlayerOptions options = DiscardOptions();
-        options.audioStallLimit = std::chrono::milliseconds(200);
+        options.audioStallLimit = std::chrono::minutes(10);
         CEventRecorder events;
         CFluidPlayer player(options);
         player.SetEventPoster(events.Poster());
@@ -155,10 +203,72 @@ class TestPlayerThreads : public QObject {
         player.InterruptAudioOutput();
 
         QVERIFY(events.WaitFor(kEventAudioFailed));
-        QCOMPARE(events.Events(), std::vector<int>{kEventAudioFailed});
+        QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
+        QVERIFY2(player.LastAudioFailure().find("vanished") != std::string::npos,
+                 player.LastAudioFailure().c_str());
         const int stoppedAt = player.GetPosition();
         player.Play();
         QVERIFY(WaitUntil([&] { return player.GetPosition() > stoppedAt; }));
+    }
+
+    // A sound server that stops answering (SIGSTOP) blocks every write of its
+    // streams, and FluidSynth's drivers join their thread when deleted: no
+    // command and not even the player's end may wait for that.
+    void stalledOutputHoldsUpNothing() {
+        QTemporaryDir folder;
+        CFluidPlayerOptions options = DiscardOptions();
+        options.audioStallLimit = std::chrono::milliseconds(300);
+        CEventRecorder events;
+        auto player = std::make_unique<CFluidPlayer>(options);
+        player->SetEventPoster(events.Poster());
+        player->SetNotify(true);
+        player->SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
+        player->Open();
+        player->Play();
+        QVERIFY(WaitUntil([&] { return player->GetPosition() > 0; }));
+        const auto resume = qScopeGuard([] { CDiscardAudio::StallAll(false); });
+
+        CDiscardAudio::StallAll(true);
+
+        QVERIFY(events.WaitFor(kEventAudioFailed));
+        QVERIFY2(player->LastAudioFailure().find("no sound for 0.3 s") != std::string::npos,
+                 player->LastAudioFailure().c_str());
+        // Each of these would hang, were it to wait for a stalled output.
+        QVERIFY(ReturnsSoon([&] {
+            player->Play();
+            player->GetPosition();
+            player->Stop();
+            player->Play();
+            player->Open();
+            player->Play();
+            player->Close();
+            player->Open();
+            player->Play();
+            player.reset();
+        }));
+        QVERIFY(CDiscardAudio::Existing() > 0);  // the stuck ones
+        CDiscardAudio::StallAll(false);
+        // Woken after their player has gone, they end without touching it.
+        QVERIFY(WaitUntil([] { return CDiscardAudio::Existing() == 0; }));
+    }
+
+  private:
+    // True when `work` returns within a few seconds; it runs on a thread of its
+    // own, so a hang fails the test instead of holding it up.
+    template <typename Work>
+    static bool ReturnsSoon(Work work) {
+        std::promise<void> done;
+        std::future<void> returned = done.get_future();
+        std::thread([&work, done = std::move(done)]() mutable {
+            work();
+            done.set_value();
+        }).detach();
+        if (returned.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+            return true;
+        }
+        CDiscardAudio::StallAll(false);  // lets it finish before the test's data goes
+        returned.wait();
+        return false;
     }
 };
 

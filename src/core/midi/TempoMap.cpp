@@ -1,6 +1,8 @@
 #include "core/midi/TempoMap.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace vorlane {
@@ -62,6 +64,31 @@ double CTempoMap::TicksToMs(std::uint64_t tick) const {
                  Scaled(tick - change.tick, change.microsecondsPerQuarter);
     }
     return static_cast<double>(scaled / (1000.0L * m_ticksPerQuarter));
+}
+
+std::uint64_t CTempoMap::MsToTicks(double ms) const {
+    if (!(ms > 0)) {
+        return 0;
+    }
+    const long double scaled = static_cast<long double>(ms) * 1000.0L * m_ticksPerQuarter;
+    const auto after = std::partition_point(
+        m_changes.begin(), m_changes.end(),
+        [&](const CTempoChange& c) { return c.scaledMicrosecondsBefore <= scaled; });
+    long double ticks = scaled / kDefaultMicrosecondsPerQuarter;
+    if (after != m_changes.begin()) {
+        const CTempoChange& change = *(after - 1);
+        if (change.microsecondsPerQuarter == 0) {
+            return change.tick;  // later ticks take no time: none lies further on
+        }
+        ticks = change.tick +
+                (scaled - change.scaledMicrosecondsBefore) / change.microsecondsPerQuarter;
+    }
+    const long double rounded = std::floor(ticks + 0.5L);
+    constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+    if (rounded >= static_cast<long double>(kMax)) {
+        return kMax;
+    }
+    return static_cast<std::uint64_t>(rounded);
 }
 
 }  // namespace vorlane

@@ -19,6 +19,8 @@ class CTempoMap {
     void AddTempo(std::uint64_t tick, std::uint32_t microsecondsPerQuarter);
 
     double TicksToMs(std::uint64_t tick) const;
+    // Rounded to the nearest tick; 0 for negative or NaN times.
+    std::uint64_t MsToTicks(double ms) const;
 
   private:
     struct CTempoChange {

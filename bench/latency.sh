@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Play to first sound and Stop to silence, heard through the monitor of a
+# private PulseAudio server's null sink (started and stopped here), each beside
+# a bare PulseAudio stream with the same buffer opened and freed the same way:
+#  - the player, called in the benchmark's own process;
+#  - the real program on a private Xvfb, its Play and Stop buttons clicked
+#    with the mouse (a click acts on release; an Alt key's click is shown for
+#    100 ms before it acts), timed from the start of the click's command.
+# No sound card is touched.
+#
+#   bash bench/latency.sh [ROUNDS]   (after: cmake --preset bench && cmake --build --preset bench
+#                                     and: cmake --preset release && cmake --build --preset release)
+set -euo pipefail
+
+rounds=${1:-20}
+root=$(cd "$(dirname "$0")/.." && pwd)
+bench=$root/build/bench/bench/bench_latency
+vorlane=$root/build/release/src/app/vorlane
+[ -x "$bench" ] || { echo "latency.sh: $bench is not built (cmake --build --preset bench; it needs libpulse-dev)" >&2; exit 1; }
+[ -x "$vorlane" ] || { echo "latency.sh: $vorlane is not built (cmake --build --preset release)" >&2; exit 1; }
+for tool in pulseaudio pactl Xvfb xdotool; do
+  command -v "$tool" >/dev/null || { echo "latency.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+done
+unset DISPLAY
+
+work=$(mktemp -d -t vorlane-latency.XXXXXX)
+mkdir "$work/files"
+xvfb_pid=
+source "$root/bench/xvfb.sh"
+source "$root/bench/pulse.sh"
+source "$root/bench/vorlane.sh"
+cleanup() {
+  [ -z "$app_pid" ] || { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; } || true
+  stop_pulse
+  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start_pulse "$work" vorlane_bench
+in_server() { env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" "$@"; }
+
+in_server "$bench" vorlane_bench "$rounds"
+
+# The real program. Its notes are 5 ms apart: a Play resumes where Stop left
+# it, and meets a note at once.
+start_xvfb "$work"
+start_vorlane "$work" "$vorlane"
+sleep 1  # the SoundFont loads
+"$bench" --write-notes "$work/files/notes.mid" 5
+load_file "$work/files/notes.mid"
+# The buttons' centres, from their rectangles in dialog units (the form's
+# 293 x 73) scaled to the dialog's size in pixels.
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+at() { echo "$((X + $1 * WIDTH / 293)) $((Y + $2 * HEIGHT / 73))"; }
+in_server "$bench" vorlane_bench "$rounds" \
+  "DISPLAY=$DISPLAY xdotool mousemove $(at 32 35) click 1" \
+  "DISPLAY=$DISPLAY xdotool mousemove $(at 94 35) click 1"
