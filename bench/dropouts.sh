@@ -22,14 +22,14 @@ done
 
 work=$(mktemp -d -t vorlane-dropouts.XXXXXX)
 hog_pids=()
-source "$root/bench/pulse.sh"
+source "$root/tests/support/desktop.sh"
 cleanup() {
   ((${#hog_pids[@]} == 0)) || kill "${hog_pids[@]}" 2>/dev/null || true
   stop_pulse
   rm -rf "$work"
 }
 trap cleanup EXIT
-start_pulse "$work" vorlane_bench
+start_pulse "$work" vorlane_bench || exit 1
 in_server() { env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" "$@"; }
 "$bench" --write-chord "$work/chord.mid" $((seconds + 5))
 

@@ -23,10 +23,8 @@ unset DISPLAY
 
 work=$(mktemp -d -t vorlane-idle.XXXXXX)
 mkdir "$work/files"
-xvfb_pid=
 bare_pid=
-source "$root/bench/xvfb.sh"
-source "$root/bench/pulse.sh"
+source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
 stop_pid() {
   [ -n "$1" ] || return 0
@@ -37,7 +35,7 @@ cleanup() {
   stop_pid "$app_pid"
   stop_pid "$bare_pid"
   stop_pulse
-  stop_pid "$xvfb_pid"
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,8 +52,8 @@ write_note_file() { # quarters (1..31), file
 write_note_file 31 "$work/files/long.mid"   # 15.5 s
 write_note_file 2 "$work/files/short.mid"   # 1 s
 
-start_xvfb "$work"
-start_pulse "$work" vorlane_bench
+start_xvfb "$work" || exit 1
+start_pulse "$work" vorlane_bench || exit 1
 
 # CPU seconds of PID over the measured time, and the streams left in the server.
 idle() { # what, pid

@@ -25,25 +25,23 @@ unset DISPLAY
 
 work=$(mktemp -d -t vorlane-latency.XXXXXX)
 mkdir "$work/files"
-xvfb_pid=
-source "$root/bench/xvfb.sh"
-source "$root/bench/pulse.sh"
+source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
 cleanup() {
   [ -z "$app_pid" ] || { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; } || true
   stop_pulse
-  [ -z "$xvfb_pid" ] || { kill "$xvfb_pid" 2>/dev/null; wait "$xvfb_pid" 2>/dev/null; } || true
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
-start_pulse "$work" vorlane_bench
+start_pulse "$work" vorlane_bench || exit 1
 in_server() { env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" "$@"; }
 
 in_server "$bench" vorlane_bench "$rounds"
 
 # The real program. Its notes are 5 ms apart: a Play resumes where Stop left
 # it, and meets a note at once.
-start_xvfb "$work"
+start_xvfb "$work" || exit 1
 start_vorlane "$work" "$vorlane"
 sleep 1  # the SoundFont loads
 "$bench" --write-notes "$work/files/notes.mid" 5

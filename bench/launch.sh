@@ -19,18 +19,14 @@ unset DISPLAY
 
 work=$(mktemp -d -t vorlane-launch.XXXXXX)
 mkdir -m 700 "$work/run" "$work/home"
-xvfb_pid=
+source "$root/tests/support/desktop.sh"
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    kill "$xvfb_pid" 2>/dev/null || true
-    wait "$xvfb_pid" 2>/dev/null || true
-  fi
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-source "$root/bench/xvfb.sh"
-start_xvfb "$work"
+start_xvfb "$work" || exit 1
 
 # Both programs alike: on X, with a home of their own and no session bus to
 # wait for. The bare dialog goes last: it is the reference of the ratios.

@@ -31,11 +31,9 @@ work=$(mktemp -d -t vorlane-memory.XXXXXX)
 mkdir "$work/files"
 cp "$1" "$work/files/"
 file=$work/files/$(basename "$1")
-xvfb_pid=
 bare_pid=
 synth_pid=
-source "$root/bench/xvfb.sh"
-source "$root/bench/pulse.sh"
+source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
 stop_pid() {
   [ -n "$1" ] || return 0
@@ -47,13 +45,13 @@ cleanup() {
   stop_pid "$bare_pid"
   stop_pid "$synth_pid"
   stop_pulse
-  stop_pid "$xvfb_pid"
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-start_xvfb "$work"
-start_pulse "$work" vorlane_bench
+start_xvfb "$work" || exit 1
+start_pulse "$work" vorlane_bench || exit 1
 
 start_vorlane "$work" "$vorlane"
 sleep 1  # the SoundFont, loading on its own thread, is in by now

@@ -24,9 +24,9 @@ done
 [ -e "$soundfont" ] || { echo "playback.sh: no SoundFont at $soundfont" >&2; exit 1; }
 
 work=$(mktemp -d -t vorlane-play.XXXXXX)
-source "$root/bench/pulse.sh"
+source "$root/tests/support/desktop.sh"
 trap 'stop_pulse; rm -rf "$work"' EXIT
-start_pulse "$work" vorlane_bench
+start_pulse "$work" vorlane_bench || exit 1
 
 # BENCH_WRAP: a command to run the benchmark under, e.g. "perf record --".
 env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" \

@@ -1,7 +1,6 @@
-# Sourced by the benchmark scripts: the release vorlane on the private X
-# server (bench/xvfb.sh) and sound server (bench/pulse.sh), driven by keys as a
-# person would. There is no window manager, so the dialog gets the focus before
-# each key.
+# Sourced by the benchmark scripts: the release vorlane on the private X and
+# sound servers (tests/support/desktop.sh), driven by keys as a person would.
+# There is no window manager, so the dialog gets the focus before each key.
 #
 #   start_vorlane WORK_DIR PROGRAM  starts it with a home of its own; sets
 #                                   app_pid and dialog (its window)
@@ -19,8 +18,8 @@ start_vorlane() {
   env QT_QPA_PLATFORM=xcb HOME="$work/app-home" XDG_RUNTIME_DIR="$work/pulse-run" \
     DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$program" >>"$work/app.log" 2>&1 &
   app_pid=$!
-  dialog=$(timeout 15 xdotool search --sync --onlyvisible --name '^Quillmere$' | head -n 1) ||
-    { echo "$(basename "$0"): the Quillmere dialog did not show" >&2; return 1; }
+  dialog=$(timeout 15 xdotool search --sync --onlyvisible --name "^$VORLANE_WINDOW_TITLE\$" |
+    head -n 1) || { echo "$(basename "$0"): the $VORLANE_WINDOW_TITLE dialog did not show" >&2; return 1; }
 }
 
 press() {

@@ -34,7 +34,8 @@ void TestDialog::startState() {
     CDialogRig rig;
     CVorlaneDlg& dialog = *rig.dialog;
 
-    QCOMPARE(dialog.windowTitle(), QStringLiteral("Quillmere"));
+    QCOMPARE(dialog.windowTitle(), QStringLiteral(VORLANE_WINDOW_TITLE));
+    QVERIFY(!dialog.windowTitle().isEmpty());
     QVERIFY(dialog.windowIcon().availableSizes().contains(QSize(32, 32)));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));

@@ -201,16 +201,11 @@ void TestOpening::dropOfOneFileLoadsIt_data() {
     QTest::newRow("a web address") << EDragged::AWebAddress << false << false;
 }
 
-void TestOpening::dropOfOneFileLoadsIt() {
-    QFETCH(EDragged, dragged);
-    QFETCH(bool, whilePlaying);
-    QFETCH(bool, taken);
-    CDialogRig rig;
-    QVERIFY(rig.dialog->acceptDrops());
+namespace {
+
+// What is dragged onto the window, made of the rig's song.mid and other.mid.
+void FillDragged(QMimeData& data, EDragged dragged, const CDialogRig& rig) {
     const QString song = rig.Path(QStringLiteral("song.mid"));
-    QVERIFY(WriteFile(song, kSong));
-    QVERIFY(WriteFile(rig.Path(QStringLiteral("other.mid")), kSong));
-    QMimeData data;
     switch (dragged) {
         case EDragged::OneFile:
             data.setUrls({QUrl::fromLocalFile(song)});
@@ -228,6 +223,20 @@ void TestOpening::dropOfOneFileLoadsIt() {
             data.setUrls({QUrl(QStringLiteral("https://example.org/song.mid"))});
             break;
     }
+}
+
+}  // namespace
+
+void TestOpening::dropOfOneFileLoadsIt() {
+    QFETCH(EDragged, dragged);
+    QFETCH(bool, whilePlaying);
+    QFETCH(bool, taken);
+    CDialogRig rig;
+    QVERIFY(rig.dialog->acceptDrops());
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kSong));
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("other.mid")), kSong));
+    QMimeData data;
+    FillDragged(data, dragged, rig);
     if (whilePlaying) {
         rig.Play();
     }

@@ -13,17 +13,7 @@
 #include <iterator>
 #include <string>
 
-#include "player/SoundFontLocator.h"
-
-// Tests that render skip, with the reason, on a machine without a SoundFont.
-#define SKIP_WITHOUT_SOUNDFONT()                                                     \
-    do {                                                                             \
-        if (!vorlane::LocateSoundFont(vorlane::DesktopSoundFontSearch())) {          \
-            QSKIP(                                                                   \
-                "No General MIDI SoundFont is installed (scripts/setup.sh installs " \
-                "timgm6mb-soundfont)");                                              \
-        }                                                                            \
-    } while (false)
+#include "SoundFontSkip.h"
 
 namespace vorlane::test {
 

@@ -21,6 +21,11 @@ import sys
 import tempfile
 import time
 
+# The MIDI bytes in tests/support; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from smf_bytes import vlq  # noqa: E402
+
 SKIP = 77
 SOUNDFONTS = ["/usr/share/sounds/sf2/*.sf2", "/usr/share/sounds/sf3/*.sf3",
               "/usr/share/soundfonts/*.sf[23]"]
@@ -36,15 +41,6 @@ def check(condition, what):
 
 
 # --- Standard MIDI Files, built byte by byte so that the ripped bytes are known.
-
-def vlq(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append(0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(reversed(out))
-
 
 def smf(*tracks, division=96):
     chunks = b"".join(b"MTrk" + struct.pack(">I", len(t) + 4) + t + b"\x00\xff\x2f\x00"

@@ -79,7 +79,10 @@ def stop_process(process, timeout=5.0):
 
 
 class Desktop:
-    """The servers one run of the suite shares, in a private temp folder."""
+    """The servers one run of the suite shares, in a private temp folder. The
+    X server and the sound server come from tests/support/desktop.sh, which
+    runs this suite (DISPLAY and PULSE_SERVER); the session bus and AT-SPI,
+    which only this suite needs, are started here."""
 
     def __init__(self, output_dir):
         self.output_dir = output_dir
@@ -88,7 +91,7 @@ class Desktop:
         self.home = os.path.join(self.work, "home")
         os.mkdir(self.run_dir, 0o700)
         os.mkdir(self.home, 0o700)
-        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        self.env = {k: v for k, v in os.environ.items() if k != "WAYLAND_DISPLAY"}
         self.env.update(HOME=self.home, XDG_RUNTIME_DIR=self.run_dir)
         self.processes = []
         self.logs = []
@@ -109,28 +112,17 @@ class Desktop:
         return process
 
     def start(self):
-        for tool in ("Xvfb", "xdotool", "import", "dbus-daemon", "dbus-send", "pulseaudio",
-                     "pactl"):
+        for name in ("DISPLAY", "PULSE_SERVER", "VORLANE_WINDOW_TITLE"):
+            if not self.env.get(name):
+                raise Skip(f"no {name}: run this through tests/support/desktop.sh")
+        for tool in ("xdotool", "import", "dbus-daemon", "dbus-send"):
             if shutil.which(tool) is None:
                 raise Skip(f"{tool} is not installed (scripts/setup.sh installs it)")
         for tool in ("at-spi-bus-launcher", "at-spi2-registryd"):
             if not os.access(f"/usr/libexec/{tool}", os.X_OK):
                 raise Skip(f"{tool} is not installed (package at-spi2-core)")
-        self._start_x()
         self._start_session_bus()
         self._start_accessibility()
-        self._start_pulseaudio()
-
-    def _start_x(self):
-        read_end, write_end = os.pipe()
-        self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
-                             "-nolisten", "tcp"], pass_fds=(write_end,))
-        os.close(write_end)
-        with os.fdopen(read_end) as displayfd:
-            number = displayfd.readline().strip()
-        if not number:
-            raise Skip("Xvfb did not start: " + self._tail("xvfb"))
-        self.env["DISPLAY"] = ":" + number
 
     def _start_session_bus(self):
         address = "unix:path=" + os.path.join(self.run_dir, "bus")
@@ -180,24 +172,6 @@ class Desktop:
         except ImportError:
             raise Skip("pyatspi is not installed (package python3-pyatspi)") from None
 
-    def _start_pulseaudio(self):
-        # Its own home and runtime folder, so it never meets a desktop's
-        # server; in the foreground, so its id is ours. No X11 modules.
-        socket = os.path.join(self.run_dir, "pulse.sock")
-        env = dict(self.env, PULSE_RUNTIME_PATH=os.path.join(self.run_dir, "pulse"))
-        env.pop("DISPLAY")
-        with self._log("pulseaudio") as log:
-            self.processes.append(subprocess.Popen(
-                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
-                 "--log-target=stderr", "--load=module-null-sink sink_name=vorlane_e2e",
-                 f"--load=module-native-protocol-unix socket={socket} auth-anonymous=1"],
-                env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL))
-        self.env["PULSE_SERVER"] = "unix:" + socket
-        try:
-            wait_for("PulseAudio", lambda: self._run_quietly(["pactl", "info"]), timeout=10)
-        except Failure:
-            raise Skip("the PulseAudio daemon did not start: " + self._tail("pulseaudio"))
-
     def stop(self):
         for process in reversed(self.processes):
             stop_process(process)
@@ -245,7 +219,7 @@ class Desktop:
 class Program:
     """One running vorlane, its main dialog and its accessibility tree."""
 
-    TITLE = "Quillmere"
+    TITLE = os.environ.get("VORLANE_WINDOW_TITLE", "")  # from the dialog's form
 
     def __init__(self, desktop, binary, log_path, arguments=()):
         self.desktop = desktop

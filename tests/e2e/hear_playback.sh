@@ -17,6 +17,8 @@ set -Eeuo pipefail
 
 vorlane=$1
 output_dir=$2
+# The private X and sound servers, and the dialog's title.
+source "$(dirname "$0")/../support/desktop.sh"
 # Only the X server started below is ever used, never a desktop's.
 unset DISPLAY
 
@@ -41,7 +43,6 @@ work=$(mktemp -d -t vorlane-e2e.XXXXXX)
 mkdir -m 700 "$work/run" "$work/home"
 mkdir "$work/melody" "$work/channel9"
 
-xvfb_pid=
 recorder_pid=
 app_pid=
 reported=
@@ -62,7 +63,7 @@ cleanup() {
   stop_pid "$recorder_pid"
   stop_pid "$app_pid"
   stop_pulse
-  stop_pid "$xvfb_pid"
+  stop_xvfb
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -134,20 +135,12 @@ write_chord_file 0 "$work/melody/brief.mid" 2  # ends after 1 s
 # It is a melodic channel, so it sounds like the melody until ripped.
 write_chord_file 8 "$work/channel9/channel9.mid"
 
-# --- A private X server on a display number it picks itself.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-# Waits until it has told the number, or has given up.
-xvfb_settled() { test -s "$work/display" || ! kill -0 "$xvfb_pid"; }
-wait_for 10 xvfb_settled || true
-test -s "$work/display" || skip "Xvfb did not start: $(tail -n 3 "$work/xvfb.log")"
-DISPLAY=":$(head -n 1 "$work/display")"
-export DISPLAY
-
-# --- A private PulseAudio with one null sink, with a home and runtime folder
-# of its own so that it never meets a desktop's server; pulse_pid is ours.
+# --- A private X server, and a private PulseAudio with one null sink, each
+# with a home and runtime folder of its own so that it never meets a desktop's
+# server; their ids are ours to stop.
+start_xvfb "$work" 2>"$work/xvfb-start.log" ||
+  skip "Xvfb did not start: $(cat "$work/xvfb-start.log")"
 sink=vorlane_e2e
-source "$(dirname "$0")/../../bench/pulse.sh"
 start_pulse "$work" "$sink" 2>"$work/pulse-start.log" ||
   skip "the PulseAudio daemon did not start: $(cat "$work/pulse-start.log")"
 
@@ -158,8 +151,8 @@ env QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
   DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/no-bus" \
   "$vorlane" >"$work/app.log" 2>&1 &
 app_pid=$!
-main_window=$(timeout 15 xdotool search --sync --onlyvisible --name '^Quillmere$' | head -n 1) ||
-  fail "the Quillmere dialog did not show"
+main_window=$(timeout 15 xdotool search --sync --onlyvisible --name "^$VORLANE_WINDOW_TITLE\$" |
+  head -n 1) || fail "the $VORLANE_WINDOW_TITLE dialog did not show"
 
 # There is no window manager to hand the keyboard back to the dialog when a
 # file dialog or message box closes, so each key is sent after focusing the

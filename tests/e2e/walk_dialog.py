@@ -18,26 +18,19 @@ import tempfile
 import time
 import traceback
 
-# The driver sits beside this script; no bytecode is left in the source tree.
+# The driver sits beside this script, the MIDI bytes in tests/support; no
+# bytecode is left in the source tree.
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from e2e_driver import SKIP, Desktop, Failure, Program, Skip, wait_for  # noqa: E402
+from smf_bytes import vlq  # noqa: E402
 
 WORKING_COPY = "temp_midi.mid"
 CAPTION = "vorlane"  # the program file's name
 
 # --- Standard MIDI Files, built here so that every offset is known.
-
-
-def vlq(value):
-    """A variable-length quantity."""
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append(0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(reversed(out))
 
 
 class Track:

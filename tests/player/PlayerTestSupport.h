@@ -14,20 +14,10 @@
 #include <vector>
 
 #include "MidiBytes.h"
+#include "SoundFontSkip.h"
 #include "player/FluidPlayer.h"
-#include "player/SoundFontLocator.h"
 
 using vorlane::test::midi::CMidiBuilder;
-
-// Tests that need sound skip, with the reason, on a machine without a SoundFont.
-#define SKIP_WITHOUT_SOUNDFONT()                                                     \
-    do {                                                                             \
-        if (!vorlane::LocateSoundFont(vorlane::DesktopSoundFontSearch())) {          \
-            QSKIP(                                                                   \
-                "No General MIDI SoundFont is installed (scripts/setup.sh installs " \
-                "timgm6mb-soundfont)");                                              \
-        }                                                                            \
-    } while (false)
 
 inline vorlane::CFluidPlayerOptions OfflineOptions() {
     vorlane::CFluidPlayerOptions options;

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "PlayerTestSupport.h"
+#include "player/SoundFontLocator.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;

@@ -10,6 +10,7 @@
 
 #include "PlayerTestSupport.h"
 #include "player/FluidMessageLog.h"
+#include "player/SoundFontLocator.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;
