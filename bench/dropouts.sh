@@ -15,10 +15,9 @@ hogs=${2:-0}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/build/bench/bench/bench_dropouts
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
-[ -x "$bench" ] || { echo "dropouts.sh: $bench is not built (cmake --build --preset bench)" >&2; exit 1; }
-for tool in pulseaudio pactl fluidsynth; do
-  command -v "$tool" >/dev/null || { echo "dropouts.sh: $tool is missing (see the commands above)" >&2; exit 1; }
-done
+source "$root/bench/common.sh"
+need_built "$bench"
+need_tools pulseaudio pactl fluidsynth
 
 work=$(mktemp -d -t vorlane-dropouts.XXXXXX)
 hog_pids=()

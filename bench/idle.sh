@@ -13,12 +13,9 @@ seconds=${1:-5}
 root=$(cd "$(dirname "$0")/.." && pwd)
 vorlane=$root/build/release/src/app/vorlane
 bare=$root/build/bench/bench/bare_dialog
-for program in "$vorlane" "$bare"; do
-  [ -x "$program" ] || { echo "idle.sh: $program is not built (see the commands above)" >&2; exit 1; }
-done
-for tool in Xvfb xdotool pulseaudio pactl; do
-  command -v "$tool" >/dev/null || { echo "idle.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
+source "$root/bench/common.sh"
+need_built "$vorlane" "$bare"
+need_tools Xvfb xdotool pulseaudio pactl
 unset DISPLAY
 
 work=$(mktemp -d -t vorlane-idle.XXXXXX)
@@ -26,11 +23,6 @@ mkdir "$work/files"
 bare_pid=
 source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
-stop_pid() {
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 cleanup() {
   stop_pid "$app_pid"
   stop_pid "$bare_pid"

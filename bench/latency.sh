@@ -16,11 +16,9 @@ rounds=${1:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/build/bench/bench/bench_latency
 vorlane=$root/build/release/src/app/vorlane
-[ -x "$bench" ] || { echo "latency.sh: $bench is not built (cmake --build --preset bench; it needs libpulse-dev)" >&2; exit 1; }
-[ -x "$vorlane" ] || { echo "latency.sh: $vorlane is not built (cmake --build --preset release)" >&2; exit 1; }
-for tool in pulseaudio pactl Xvfb xdotool; do
-  command -v "$tool" >/dev/null || { echo "latency.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
+source "$root/bench/common.sh"
+need_built "$bench" "$vorlane"
+need_tools pulseaudio pactl Xvfb xdotool
 unset DISPLAY
 
 work=$(mktemp -d -t vorlane-latency.XXXXXX)
@@ -28,7 +26,7 @@ mkdir "$work/files"
 source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
 cleanup() {
-  [ -z "$app_pid" ] || { kill "$app_pid" 2>/dev/null; wait "$app_pid" 2>/dev/null; } || true
+  stop_pid "$app_pid"
   stop_pulse
   stop_xvfb
   rm -rf "$work"

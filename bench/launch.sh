@@ -11,10 +11,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 vorlane=$root/build/release/src/app/vorlane
 bare=$root/build/bench/bench/bare_dialog
 timer=$root/build/bench/bench/bench_launch
-for program in "$vorlane" "$bare" "$timer"; do
-  [ -x "$program" ] || { echo "launch.sh: $program is not built (see the commands above)" >&2; exit 1; }
-done
-command -v Xvfb >/dev/null || { echo "launch.sh: Xvfb is missing: apt-get install xvfb" >&2; exit 1; }
+source "$root/bench/common.sh"
+need_built "$vorlane" "$bare" "$timer"
+need_tools Xvfb
 unset DISPLAY
 
 work=$(mktemp -d -t vorlane-launch.XXXXXX)

@@ -19,12 +19,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 vorlane=$root/build/release/src/app/vorlane
 bare=$root/build/bench/bench/bare_dialog
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
-for program in "$vorlane" "$bare"; do
-  [ -x "$program" ] || { echo "memory.sh: $program is not built (see the commands above)" >&2; exit 1; }
-done
-for tool in Xvfb xdotool pulseaudio pactl fluidsynth; do
-  command -v "$tool" >/dev/null || { echo "memory.sh: $tool is missing (see the commands above)" >&2; exit 1; }
-done
+source "$root/bench/common.sh"
+need_built "$vorlane" "$bare"
+need_tools Xvfb xdotool pulseaudio pactl fluidsynth
 unset DISPLAY
 
 work=$(mktemp -d -t vorlane-memory.XXXXXX)
@@ -35,11 +32,6 @@ bare_pid=
 synth_pid=
 source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
-stop_pid() {
-  [ -n "$1" ] || return 0
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
-}
 cleanup() {
   stop_pid "$app_pid"
   stop_pid "$bare_pid"
@@ -63,6 +55,17 @@ press alt+p
 sleep 4
 ours=$(peak_mb "$app_pid")
 echo "vorlane, after playing it for 4 s:        $ours MB"
+stop_pid "$app_pid"
+app_pid=
+
+# The same opened from the file manager (the file as argument): no file
+# dialog is ever shown, which tells its share of the figures above.
+rm -f "$work/files/temp_midi.mid"
+start_vorlane "$work" "$vorlane" "$file"
+sleep 1
+press alt+p
+sleep 4
+echo "vorlane FILE, no file dialog, playing 4 s: $(peak_mb "$app_pid") MB"
 stop_pid "$app_pid"
 app_pid=
 

@@ -12,15 +12,9 @@ seconds=${2:-20}
 soundfont=/usr/share/sounds/sf2/default-GM.sf2
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/build/bench/bench/bench_play
-[ -x "$bench" ] || { echo "playback.sh: $bench is not built (cmake --build --preset bench)" >&2; exit 1; }
-if ! command -v fluidsynth >/dev/null; then
-  echo "playback.sh: the fluidsynth command, the reference of this benchmark, is missing." >&2
-  echo "Install it first: sudo apt-get install fluidsynth" >&2
-  exit 1
-fi
-for tool in pulseaudio pactl; do
-  command -v "$tool" >/dev/null || { echo "playback.sh: $tool is missing (scripts/setup.sh installs it)" >&2; exit 1; }
-done
+source "$root/bench/common.sh"
+need_built "$bench"
+need_tools fluidsynth pulseaudio pactl
 [ -e "$soundfont" ] || { echo "playback.sh: no SoundFont at $soundfont" >&2; exit 1; }
 
 work=$(mktemp -d -t vorlane-play.XXXXXX)

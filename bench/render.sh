@@ -27,10 +27,9 @@ songs=(music21__k525short.mid midicvt__stomtors.mid midicvt__stomtors-m2m.mid mu
   tonejs__debussy_menuet.mid tonejs__joplin_TheEntertainer.mid magenta__example_complex.mid
   tonejs__beat.mid jazzsoft__test-karaoke-kar.mid music21__test18.mid)
 
-[ -x "$program" ] || { echo "render.sh: $program is not built (cmake --preset bench && cmake --build --preset bench)" >&2; exit 1; }
-for tool in fluidsynth sox soxi python3; do
-  command -v "$tool" >/dev/null || { echo "render.sh: $tool is missing (bash scripts/setup.sh)" >&2; exit 1; }
-done
+source "$root/bench/common.sh"
+need_built "$program"
+need_tools fluidsynth sox soxi python3
 [ -e "$soundfont" ] || { echo "render.sh: no SoundFont at $soundfont" >&2; exit 1; }
 for song in "${songs[@]}"; do
   [ -f "$folder/$song" ] || { echo "render.sh: $folder has no $song" >&2; exit 1; }

@@ -9,8 +9,9 @@ set -euo pipefail
 [ $# -eq 1 ] && [ -f "$1" ] || { echo "usage: bash bench/soak.sh MIDI_FILE" >&2; exit 2; }
 root=$(cd "$(dirname "$0")/.." && pwd)
 soak=$root/build/bench/bench/bench_soak
-[ -x "$soak" ] || { echo "soak.sh: $soak is not built (cmake --build --preset bench)" >&2; exit 1; }
-command -v Xvfb >/dev/null || { echo "soak.sh: Xvfb is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+source "$root/bench/common.sh"
+need_built "$soak"
+need_tools Xvfb
 unset DISPLAY
 
 work=$(mktemp -d -t vorlane-soak.XXXXXX)

@@ -2,7 +2,8 @@
 # sound servers (tests/support/desktop.sh), driven by keys as a person would.
 # There is no window manager, so the dialog gets the focus before each key.
 #
-#   start_vorlane WORK_DIR PROGRAM  starts it with a home of its own; sets
+#   start_vorlane WORK_DIR PROGRAM [ARG...]
+#                                   starts it with a home of its own; sets
 #                                   app_pid and dialog (its window)
 #   press KEY                       e.g. alt+p
 #   load_file FILE                  Alt+L, the file's path, Enter; waits for
@@ -14,9 +15,10 @@ dialog=
 
 start_vorlane() {
   local work=$1 program=$2
+  shift 2
   mkdir -p -m 700 "$work/app-home"
   env QT_QPA_PLATFORM=xcb HOME="$work/app-home" XDG_RUNTIME_DIR="$work/pulse-run" \
-    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$program" >>"$work/app.log" 2>&1 &
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$program" "$@" >>"$work/app.log" 2>&1 &
   app_pid=$!
   dialog=$(timeout 15 xdotool search --sync --onlyvisible --name "^$VORLANE_WINDOW_TITLE\$" |
     head -n 1) || { echo "$(basename "$0"): the $VORLANE_WINDOW_TITLE dialog did not show" >&2; return 1; }
