@@ -50,7 +50,7 @@ void WriteChord(const std::string& path, int seconds) {
 }
 
 std::vector<float> Record(const std::string& sink, int seconds) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kRate, 1};
     // Read every 10 ms: a null sink that nobody reads often sleeps for up to
     // two seconds and holds a new stream up meanwhile, which a sound card's
     // sink does not.
@@ -60,7 +60,7 @@ std::vector<float> Record(const std::string& sink, int seconds) {
     int error = 0;
     pa_simple* stream =
         pa_simple_new(nullptr, "vorlane-bench", PA_STREAM_RECORD, (sink + ".monitor").c_str(),
-                      "monitor", &spec, nullptr, &buffer, &error);
+                      "monitor", &sampleFormat, nullptr, &buffer, &error);
     if (stream == nullptr) {
         throw std::runtime_error(std::string("cannot record the monitor: ") + pa_strerror(error));
     }

@@ -55,14 +55,14 @@ double Seconds(Clock::time_point t) {
 class CMonitor {
   public:
     explicit CMonitor(const std::string& sink) {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 1};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kRate, 1};
         const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                   static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                   static_cast<std::uint32_t>(kFragment * sizeof(float))};
         int error = 0;
         m_stream =
             pa_simple_new(nullptr, "vorlane-bench", PA_STREAM_RECORD, (sink + ".monitor").c_str(),
-                          "monitor", &spec, nullptr, &attr, &error);
+                          "monitor", &sampleFormat, nullptr, &attr, &error);
         if (m_stream == nullptr) {
             throw std::runtime_error(std::string("cannot record the monitor: ") +
                                      pa_strerror(error));
@@ -147,14 +147,14 @@ class CMonitor {
 class CBareStream {
   public:
     CBareStream() {
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kRate, 2};
+        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kRate, 2};
         const std::uint32_t block = kStreamFrames * 2 * sizeof(float);
         const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), block,
                                   static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
                                   static_cast<std::uint32_t>(-1)};
         int error = 0;
         m_stream = pa_simple_new(nullptr, "vorlane-bench", PA_STREAM_PLAYBACK, nullptr, "tone",
-                                 &spec, nullptr, &attr, &error);
+                                 &sampleFormat, nullptr, &attr, &error);
         if (m_stream == nullptr) {
             throw std::runtime_error(std::string("cannot play a tone: ") + pa_strerror(error));
         }

@@ -20,7 +20,6 @@ unset DISPLAY
 
 work=$(mktemp -d -t vorlane-idle.XXXXXX)
 mkdir "$work/files"
-bare_pid=
 source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
 cleanup() {
@@ -75,9 +74,6 @@ idle "vorlane, after the end of a piece:" "$app_pid"
 stop_pid "$app_pid"
 app_pid=
 
-env QT_QPA_PLATFORM=xcb HOME="$work/app-home" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-  "$bare" >/dev/null 2>&1 &
-bare_pid=$!
-timeout 15 xdotool search --sync --onlyvisible --name '^Bare dialog$' >/dev/null
+start_bare_dialog "$work" "$bare"
 sleep 1
 idle "a bare Qt dialog:" "$bare_pid"

@@ -28,7 +28,6 @@ work=$(mktemp -d -t vorlane-memory.XXXXXX)
 mkdir "$work/files"
 cp "$1" "$work/files/"
 file=$work/files/$(basename "$1")
-bare_pid=
 synth_pid=
 source "$root/tests/support/desktop.sh"
 source "$root/bench/vorlane.sh"
@@ -69,10 +68,7 @@ echo "vorlane FILE, no file dialog, playing 4 s: $(peak_mb "$app_pid") MB"
 stop_pid "$app_pid"
 app_pid=
 
-env QT_QPA_PLATFORM=xcb HOME="$work/app-home" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
-  "$bare" >/dev/null 2>&1 &
-bare_pid=$!
-timeout 15 xdotool search --sync --onlyvisible --name '^Bare dialog$' >/dev/null
+start_bare_dialog "$work" "$bare"
 sleep 1
 dialog_mb=$(peak_mb "$bare_pid")
 echo "a bare Qt dialog:                         $dialog_mb MB"

@@ -5,12 +5,15 @@
 #   start_vorlane WORK_DIR PROGRAM [ARG...]
 #                                   starts it with a home of its own; sets
 #                                   app_pid and dialog (its window)
+#   start_bare_dialog WORK_DIR PROGRAM
+#                                   the reference, started alike; sets bare_pid
 #   press KEY                       e.g. alt+p
 #   load_file FILE                  Alt+L, the file's path, Enter; waits for
 #                                   the working copy beside it
 #   cpu_seconds PID                 CPU time so far, all threads
 #   peak_mb PID                     peak resident memory (VmHWM) so far
 app_pid=
+bare_pid=
 dialog=
 
 start_vorlane() {
@@ -22,6 +25,16 @@ start_vorlane() {
   app_pid=$!
   dialog=$(timeout 15 xdotool search --sync --onlyvisible --name "^$VORLANE_WINDOW_TITLE\$" |
     head -n 1) || { echo "$(basename "$0"): the $VORLANE_WINDOW_TITLE dialog did not show" >&2; return 1; }
+}
+
+start_bare_dialog() {
+  local work=$1 program=$2
+  mkdir -p -m 700 "$work/app-home"
+  env QT_QPA_PLATFORM=xcb HOME="$work/app-home" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" \
+    "$program" >/dev/null 2>&1 &
+  bare_pid=$!
+  timeout 15 xdotool search --sync --onlyvisible --name '^Bare dialog$' >/dev/null ||
+    { echo "$(basename "$0"): the bare dialog did not show" >&2; return 1; }
 }
 
 press() {

@@ -31,8 +31,8 @@ std::string Reason(int error) {
 }  // namespace
 
 CPulseAudio::CPulseAudio(double sampleRate, fluid_audio_func_t render, void* data) {
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate),
-                              static_cast<std::uint8_t>(kChannels)};
+    const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, static_cast<std::uint32_t>(sampleRate),
+                                      static_cast<std::uint8_t>(kChannels)};
     pa_buffer_attr buffer{};
     buffer.maxlength = static_cast<std::uint32_t>(-1);
     buffer.tlength = static_cast<std::uint32_t>(kQueuedBlocks * kBlockBytes);
@@ -41,7 +41,7 @@ CPulseAudio::CPulseAudio(double sampleRate, fluid_audio_func_t render, void* dat
     buffer.fragsize = static_cast<std::uint32_t>(-1);
     int error = 0;
     m_stream = pa_simple_new(nullptr, "Vorlane", PA_STREAM_PLAYBACK, nullptr, "MIDI playback",
-                             &spec, nullptr, &buffer, &error);
+                             &sampleFormat, nullptr, &buffer, &error);
     if (m_stream == nullptr) {
         throw CPlayerError("the PulseAudio server cannot be reached: " + Reason(error));
     }
