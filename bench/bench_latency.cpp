@@ -257,12 +257,12 @@ double Ms(double seconds) {
 
 void Report(const char* what, const SLatencies& ours, const SLatencies& floor) {
     std::printf(
-        "%-34s median %5.1f ms, max %5.1f ms | bare stream: median %5.1f ms, max %5.1f ms\n",
+        "%-40s median %5.1f ms, max %5.1f ms | bare stream: median %5.1f ms, max %5.1f ms\n",
         (std::string(what) + " Play to first sound:").c_str(),
         Ms(vorlane::bench::Median(ours.play)), Ms(Max(ours.play)),
         Ms(vorlane::bench::Median(floor.play)), Ms(Max(floor.play)));
     std::printf(
-        "%-34s median %5.1f ms, max %5.1f ms | bare stream: median %5.1f ms, max %5.1f ms\n",
+        "%-40s median %5.1f ms, max %5.1f ms | bare stream: median %5.1f ms, max %5.1f ms\n",
         (std::string(what) + " Stop to silence:").c_str(), Ms(vorlane::bench::Median(ours.stop)),
         Ms(Max(ours.stop)), Ms(vorlane::bench::Median(floor.stop)), Ms(Max(floor.stop)));
 }
@@ -281,10 +281,11 @@ int main(int argc, char* argv[]) try {
         WriteNotes(argv[2], std::atoi(argv[3]));
         return 0;
     }
-    if (argc != 2 && argc != 3 && argc != 5) {
+    if (argc != 2 && argc != 3 && argc != 5 && argc != 6) {
         std::fprintf(stderr,
                      "usage: %s SINK [ROUNDS]                  our player in this process\n"
-                     "       %s SINK ROUNDS PLAY_CMD STOP_CMD  a program the commands drive\n"
+                     "       %s SINK ROUNDS PLAY_CMD STOP_CMD [LABEL]\n"
+                     "                                         a program the commands drive\n"
                      "       %s --write-notes FILE TICKS       notes TICKS apart (1.04 ms each)\n",
                      argv[0], argv[0], argv[0]);
         return 2;
@@ -299,7 +300,7 @@ int main(int argc, char* argv[]) try {
     SLatencies ours;
     SLatencies floor;
     for (int pass = 0; pass < 2; ++pass) {  // alternately, so both meet the same load
-        if (argc == 5) {
+        if (argc >= 5) {
             Measure(
                 monitor, rounds / 2, ours, [&] { Run(argv[3]); }, [&] { Run(argv[4]); });
         } else {
@@ -318,7 +319,7 @@ int main(int argc, char* argv[]) try {
     }
     std::filesystem::remove(notes);
     std::printf("%zu rounds each, sound above -60 dBFS:\n", ours.play.size());
-    Report(argc == 5 ? "vorlane" : "the player", ours, floor);
+    Report(argc == 6 ? argv[5] : argc == 5 ? "vorlane" : "the player", ours, floor);
     return 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_latency: %s\n", error.what());

@@ -4,8 +4,10 @@
 # a bare PulseAudio stream with the same buffer opened and freed the same way:
 #  - the player, called in the benchmark's own process;
 #  - the real program on a private Xvfb, its Play and Stop buttons clicked
-#    with the mouse (a click acts on release; an Alt key's click is shown for
-#    100 ms before it acts), timed from the start of the click's command.
+#    with the mouse (a click acts on release), timed from the start of the
+#    click's command;
+#  - the same program driven by its Alt mnemonics (Alt+P, Alt+S), as a person
+#    at the keyboard would, timed from the start of the key's command.
 # No sound card is touched.
 #
 #   bash bench/latency.sh [ROUNDS]   (after: cmake --preset bench && cmake --build --preset bench
@@ -50,4 +52,10 @@ eval "$(xdotool getwindowgeometry --shell "$dialog")"
 at() { echo "$((X + $1 * WIDTH / 293)) $((Y + $2 * HEIGHT / 73))"; }
 in_server "$bench" vorlane_bench "$rounds" \
   "DISPLAY=$DISPLAY xdotool mousemove $(at 32 35) click 1" \
-  "DISPLAY=$DISPLAY xdotool mousemove $(at 94 35) click 1"
+  "DISPLAY=$DISPLAY xdotool mousemove $(at 94 35) click 1" "vorlane clicked"
+# By key: the dialog is given the focus once (there is no window manager to
+# do it), so that each command is the key alone.
+xdotool windowfocus --sync "$dialog"
+in_server "$bench" vorlane_bench "$rounds" \
+  "DISPLAY=$DISPLAY xdotool key alt+p" \
+  "DISPLAY=$DISPLAY xdotool key alt+s" "vorlane by key"
