@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QShortcutEvent>
 #include <QVariant>
 #include <exception>
 
@@ -222,6 +223,9 @@ void CVorlaneDlg::OnInitDialog() {
 }
 
 bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Shortcut && ClickAtOnce(watched, event)) {
+        return true;
+    }
     // Keys do nothing in this dialog unless Alt is held, so only the buttons'
     // Alt mnemonics work. The file dialog and the message boxes are windows of
     // their own and keep their keys.
@@ -234,6 +238,22 @@ bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QDialog::eventFilter(watched, event);
+}
+
+// Qt answers a button's mnemonic with an animated click: the button shows
+// pressed for 100 ms and only then acts. A button of this dialog acts as its
+// key goes down, as it does for the mouse; the pressed look is left out.
+bool CVorlaneDlg::ClickAtOnce(QObject* watched, QEvent* event) {
+    auto* button = qobject_cast<QAbstractButton*>(watched);
+    if (button == nullptr || button->window() != this ||
+        static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
+        return false;
+    }
+    if (button->focusPolicy() != Qt::NoFocus) {
+        button->setFocus(Qt::ShortcutFocusReason);
+    }
+    button->click();
+    return true;
 }
 
 void CVorlaneDlg::paintEvent(QPaintEvent* /*event*/) {

@@ -98,6 +98,7 @@ class CVorlaneDlg : public QDialog {
     void dropEvent(QDropEvent* event) override;
 
   private:
+    bool ClickAtOnce(QObject* watched, QEvent* event);
     void LayOutInDialogUnits();
     void OnInitDialog();
     void BindMessageMap();

@@ -22,7 +22,9 @@ class TestDialog : public QObject {
     void templateControls();
     void keysDoNothingWithoutAlt_data();
     void keysDoNothingWithoutAlt();
+    void altMnemonicPressesItsButton_data();
     void altMnemonicPressesItsButton();
+    void altMnemonicOfADisabledButtonDoesNothing();
     void tilesCoverTheClientArea();
     void paintedTilesStartAtTheTopLeft();
     void closeStopsAndClosesThePlayer_data();
@@ -134,18 +136,46 @@ void TestDialog::keysDoNothingWithoutAlt() {
     QCOMPARE(QApplication::focusWidget(), load);
 }
 
+void TestDialog::altMnemonicPressesItsButton_data() {
+    QTest::addColumn<int>("id");
+    QTest::addColumn<int>("key");
+    QTest::newRow("Load File") << int(IDC_LOAD) << int(Qt::Key_L);
+    QTest::newRow("Play") << int(IDC_PLAY) << int(Qt::Key_P);
+    QTest::newRow("Stop") << int(IDC_STOP) << int(Qt::Key_S);
+    QTest::newRow("Rip Melody") << int(IDC_RIPMELODY) << int(Qt::Key_R);
+    QTest::newRow("Save File") << int(IDC_SAVE) << int(Qt::Key_A);
+    QTest::newRow("Close") << int(IDCANCEL) << int(Qt::Key_C);
+}
+
+// The button acts while its key is handled, not 100 ms later as Qt's animated
+// click of a mnemonic would: no event loop runs between the key and the check.
 void TestDialog::altMnemonicPressesItsButton() {
+    QFETCH(int, id);
+    QFETCH(int, key);
     CDialogRig rig;
     rig.dialog->show();
     QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    QAbstractButton* button = rig.Button(id);
+    button->setEnabled(true);
+    QSignalSpy clicks(button, &QAbstractButton::clicked);
 
-    QTest::keyClick(rig.dialog.get(), Qt::Key_L, Qt::AltModifier);
-    QTRY_COMPARE(rig.prompts->fileDialogsShown, 1);
-    rig.script.log.clear();
+    QTest::keyClick(rig.dialog.get(), Qt::Key(key), Qt::AltModifier);
 
-    QTest::keyClick(rig.dialog.get(), Qt::Key_S, Qt::AltModifier);
-    QTRY_VERIFY(rig.script.log.contains(QStringLiteral("Stop")));
-    QVERIFY(rig.Enabled(IDC_PLAY));  // Stop gives Play back, even with nothing loaded
+    QCOMPARE(clicks.count(), 1);
+    QVERIFY(!button->isDown());
+}
+
+void TestDialog::altMnemonicOfADisabledButtonDoesNothing() {
+    CDialogRig rig;
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    QSignalSpy clicks(rig.Button(IDC_PLAY), &QAbstractButton::clicked);
+
+    QTest::keyClick(rig.dialog.get(), Qt::Key_P, Qt::AltModifier);
+    QTest::qWait(150);
+
+    QCOMPARE(clicks.count(), 0);
+    QVERIFY(rig.script.log.isEmpty());
 }
 
 void TestDialog::tilesCoverTheClientArea() {
