@@ -19,30 +19,20 @@ source "$root/bench/common.sh"
 need_built "$bench"
 need_tools pulseaudio pactl fluidsynth
 
-work=$(mktemp -d -t vorlane-dropouts.XXXXXX)
-hog_pids=()
-source "$root/tests/support/desktop.sh"
-cleanup() {
-  ((${#hog_pids[@]} == 0)) || kill "${hog_pids[@]}" 2>/dev/null || true
-  stop_pulse
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_pulse "$work" vorlane_bench || exit 1
-in_server() { env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" "$@"; }
+bench_start pulse
 "$bench" --write-chord "$work/chord.mid" $((seconds + 5))
 
 spin() {
-  hog_pids=()
+  extra_pids=()
   local _
   for _ in $(seq "$hogs"); do
     timeout $((seconds + 5)) sh -c 'while :; do :; done' &
-    hog_pids+=($!)
+    extra_pids+=($!)
   done
 }
 unspin() {
-  ((${#hog_pids[@]} == 0)) || wait "${hog_pids[@]}" 2>/dev/null || true
-  hog_pids=()
+  ((${#extra_pids[@]} == 0)) || wait "${extra_pids[@]}" 2>/dev/null || true
+  extra_pids=()
 }
 
 echo "A held chord for $seconds s, $hogs programs spinning on the CPU besides:"

@@ -16,20 +16,7 @@ bare=$root/build/bench/bench/bare_dialog
 source "$root/bench/common.sh"
 need_built "$vorlane" "$bare"
 need_tools Xvfb xdotool pulseaudio pactl
-unset DISPLAY
-
-work=$(mktemp -d -t vorlane-idle.XXXXXX)
-mkdir "$work/files"
-source "$root/tests/support/desktop.sh"
-source "$root/bench/vorlane.sh"
-cleanup() {
-  stop_pid "$app_pid"
-  stop_pid "$bare_pid"
-  stop_pulse
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
+bench_start xvfb pulse
 
 # One organ note held for the given number of quarters, 480 ticks each, at
 # 120 bpm: a two-byte delta-time.
@@ -42,9 +29,6 @@ write_note_file() { # quarters (1..31), file
 }
 write_note_file 31 "$work/files/long.mid"   # 15.5 s
 write_note_file 2 "$work/files/short.mid"   # 1 s
-
-start_xvfb "$work" || exit 1
-start_pulse "$work" vorlane_bench || exit 1
 
 # CPU seconds of PID over the measured time, and the streams left in the server.
 idle() { # what, pid

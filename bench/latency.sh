@@ -21,21 +21,7 @@ vorlane=$root/build/release/src/app/vorlane
 source "$root/bench/common.sh"
 need_built "$bench" "$vorlane"
 need_tools pulseaudio pactl Xvfb xdotool
-unset DISPLAY
-
-work=$(mktemp -d -t vorlane-latency.XXXXXX)
-mkdir "$work/files"
-source "$root/tests/support/desktop.sh"
-source "$root/bench/vorlane.sh"
-cleanup() {
-  stop_pid "$app_pid"
-  stop_pulse
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-start_pulse "$work" vorlane_bench || exit 1
-in_server() { env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" "$@"; }
+bench_start pulse
 
 in_server "$bench" vorlane_bench "$rounds"
 

@@ -14,18 +14,7 @@ timer=$root/build/bench/bench/bench_launch
 source "$root/bench/common.sh"
 need_built "$vorlane" "$bare" "$timer"
 need_tools Xvfb
-unset DISPLAY
-
-work=$(mktemp -d -t vorlane-launch.XXXXXX)
-mkdir -m 700 "$work/run" "$work/home"
-source "$root/tests/support/desktop.sh"
-cleanup() {
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb "$work" || exit 1
+bench_start xvfb
 
 # Both programs alike: on X, with a home of their own and no session bus to
 # wait for. The bare dialog goes last: it is the reference of the ratios.

@@ -22,27 +22,9 @@ soundfont=/usr/share/sounds/sf2/default-GM.sf2
 source "$root/bench/common.sh"
 need_built "$vorlane" "$bare"
 need_tools Xvfb xdotool pulseaudio pactl fluidsynth
-unset DISPLAY
-
-work=$(mktemp -d -t vorlane-memory.XXXXXX)
-mkdir "$work/files"
+bench_start xvfb pulse
 cp "$1" "$work/files/"
 file=$work/files/$(basename "$1")
-synth_pid=
-source "$root/tests/support/desktop.sh"
-source "$root/bench/vorlane.sh"
-cleanup() {
-  stop_pid "$app_pid"
-  stop_pid "$bare_pid"
-  stop_pid "$synth_pid"
-  stop_pulse
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb "$work" || exit 1
-start_pulse "$work" vorlane_bench || exit 1
 
 start_vorlane "$work" "$vorlane"
 sleep 1  # the SoundFont, loading on its own thread, is in by now
@@ -73,9 +55,11 @@ sleep 1
 dialog_mb=$(peak_mb "$bare_pid")
 echo "a bare Qt dialog:                         $dialog_mb MB"
 
+# Not through in_server: $! must be fluidsynth's own id.
 env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" \
   fluidsynth -ni -q -a pulseaudio -o synth.dynamic-sample-loading=1 "$soundfont" "$file" >/dev/null 2>&1 &
 synth_pid=$!
+extra_pids+=("$synth_pid")
 sleep 5  # started, and playing for about 4 s
 synth_mb=$(peak_mb "$synth_pid")
 echo "fluidsynth, dynamic samples, playing 4 s: $synth_mb MB"

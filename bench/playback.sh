@@ -17,11 +17,7 @@ need_built "$bench"
 need_tools fluidsynth pulseaudio pactl
 [ -e "$soundfont" ] || { echo "playback.sh: no SoundFont at $soundfont" >&2; exit 1; }
 
-work=$(mktemp -d -t vorlane-play.XXXXXX)
-source "$root/tests/support/desktop.sh"
-trap 'stop_pulse; rm -rf "$work"' EXIT
-start_pulse "$work" vorlane_bench || exit 1
+bench_start pulse
 
 # BENCH_WRAP: a command to run the benchmark under, e.g. "perf record --".
-env -u DISPLAY HOME="$work/pulse-home" XDG_RUNTIME_DIR="$work/pulse-run" \
-  ${BENCH_WRAP:-} "$bench" "$seconds" "$soundfont" "$file"
+in_server ${BENCH_WRAP:-} "$bench" "$seconds" "$soundfont" "$file"

@@ -35,8 +35,7 @@ for song in "${songs[@]}"; do
   [ -f "$folder/$song" ] || { echo "render.sh: $folder has no $song" >&2; exit 1; }
 done
 
-work=$(mktemp -d -t vorlane-render-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+bench_start
 mkdir "$work/songs" "$work/ripped"
 for round in 1 2; do
   for song in "${songs[@]}"; do

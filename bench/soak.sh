@@ -12,18 +12,7 @@ soak=$root/build/bench/bench/bench_soak
 source "$root/bench/common.sh"
 need_built "$soak"
 need_tools Xvfb
-unset DISPLAY
-
-work=$(mktemp -d -t vorlane-soak.XXXXXX)
-mkdir -m 700 "$work/run" "$work/home"
-source "$root/tests/support/desktop.sh"
-cleanup() {
-  stop_xvfb
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-start_xvfb "$work" || exit 1
+bench_start xvfb
 
 # Both alike: on X, with a home of their own and no session bus to wait for.
 for reference in "" --qt-dialog; do
