@@ -18,7 +18,8 @@ struct SChannelSummary {
     // The program in force at the channel's first note, as its program change
     // carries it (0 to 127; 0, program 1, when none came before the note).
     std::uint8_t program = 0;
-    // Its General MIDI name, "Drums" on channel 10; empty when the channel is.
+    // Its General MIDI name, "Drums" on channel 10, a view of a constant that
+    // lives as long as the program; empty when the channel is empty.
     std::string_view instrument;
     // The name of the track of the channel's first note: its first track name
     // meta event (0x03) that holds more than the spaces and NULs some files pad
