@@ -21,6 +21,7 @@
 
 #include "FluidSynthReading.h"
 #include "core/midi/ChannelRip.h"
+#include "core/midi/ChannelSummary.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/PlayableMidi.h"
 #include "core/midi/SmfReader.h"
@@ -178,12 +179,42 @@ inline void CheckRippedPiece(std::span<const std::uint8_t> input, const Bytes& r
     }
 }
 
+inline bool SummaryRefuses(std::span<const std::uint8_t> input) {
+    try {
+        SummarizeChannels(input);
+        return false;
+    } catch (const CMidiFileError& error) {
+        VORLANE_FUZZ_CHECK(std::strlen(error.what()) > 0);
+        return true;
+    }
+}
+
+// What each channel plays, read through the rip's walk: each ripped channel's
+// notes are those its rip silenced, and read again after the rip it is empty
+// while every other channel reads as before.
+inline void CheckChannelSummary(std::span<const std::uint8_t> input, const Bytes& ripped,
+                                const CRipResult& result, CChannelSet channels) {
+    const CChannelSummaries before = SummarizeChannels(input);
+    const CChannelSummaries after = SummarizeChannels(ripped);
+    for (std::size_t index = 0; index < before.size(); ++index) {
+        VORLANE_FUZZ_CHECK(before[index].channel == static_cast<int>(index) + 1);
+        VORLANE_FUZZ_CHECK(before[index].IsEmpty() == before[index].instrument.empty());
+        if (channels.test(index)) {
+            VORLANE_FUZZ_CHECK(before[index].notes == result.silencedNotes[index]);
+            VORLANE_FUZZ_CHECK(after[index].IsEmpty());
+        } else {
+            VORLANE_FUZZ_CHECK(DescribeChannel(after[index]) == DescribeChannel(before[index]));
+        }
+    }
+}
+
 // The rip of channel 9 and of a set of channels chosen by the input: refuses
 // only what lacks the MThd mark; changes nothing but note-on status bytes of
 // the ripped channels that the walk finds, each to the note-off of its channel,
 // and says which; the walk then reads the same events; a second rip finds
-// nothing left; and the ripped file plays, or is refused, as the original does,
-// without a note of the ripped channels.
+// nothing left; the ripped file plays, or is refused, as the original does,
+// without a note of the ripped channels; and the summary of what each channel
+// plays agrees with the rip.
 inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
     const CChannelSet channels = ChannelsFor(input);
     Bytes ripped(input.begin(), input.end());
@@ -195,6 +226,7 @@ inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
         VORLANE_FUZZ_CHECK(!smf::HasMidiHeaderMark(input));
         VORLANE_FUZZ_CHECK(std::equal(ripped.begin(), ripped.end(), input.begin(), input.end()));
         VORLANE_FUZZ_CHECK(!PrepareOrRefuse(input));
+        VORLANE_FUZZ_CHECK(SummaryRefuses(input));
         return;
     }
     VORLANE_FUZZ_CHECK(smf::HasMidiHeaderMark(input));
@@ -213,6 +245,7 @@ inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
     VORLANE_FUZZ_CHECK(RipChannel9(melody) == melodyOffsets);
 
     CheckRippedPiece(input, ripped, result, channels);
+    CheckChannelSummary(input, ripped, result, channels);
 }
 
 // SMPTE time plays at its frame rate: frames per second (29 standing for

@@ -12,12 +12,15 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: vorlane-rip [--channel N]... [--output-dir DIR] [--render[=wav|flac|ogg]] "
-    "[--jobs N] [--quiet] FILE...\n";
+    "[--jobs N] [--quiet] FILE...\n"
+    "  or:  vorlane-rip --list FILE...\n";
 constexpr const char* kRenderName = "--render[=wav|flac|ogg]";
 
 constexpr const char* kDescription =
     "Silences MIDI channels in Standard MIDI Files, byte for byte, as Vorlane's Rip\n"
-    "Melody does for channel 9, and can render the result as audio to play along with.\n";
+    "Melody does for channel 9, and can render the result as audio to play along with.\n"
+    "With --list, it rips nothing and says what each channel plays, to find the one\n"
+    "to silence.\n";
 
 constexpr const char* kFooter =
     "For each FILE the ripped copy is written as NAME_01.EXT (\"_01\" before the last\n"
@@ -28,6 +31,12 @@ constexpr const char* kFooter =
     "file that is not a Standard MIDI File is reported and skipped; the others go on.\n"
     "One line per file done goes to standard output, errors to standard error.\n"
     "\n"
+    "With --list, standard output gets one line for each channel that plays notes,\n"
+    "file by file in channel order, its fields separated by tabs: FILE, the channel\n"
+    "(1 to 16), the number of notes it plays, its General MIDI instrument at its\n"
+    "first note (\"Drums\" on channel 10) and the name of the track of that note\n"
+    "(empty when the track has none).\n"
+    "\n"
     "Exit status:\n"
     "  0  every file was done\n"
     "  1  at least one file failed; each failure was reported\n"
@@ -37,7 +46,9 @@ constexpr const char* kFooter =
     "  vorlane-rip songs/*.mid\n"
     "      silence channel 9 in every song of the folder, results beside them\n"
     "  vorlane-rip --channel 4 --render --output-dir practice song.mid\n"
-    "      silence channel 4, and write practice/song_01.mid and practice/song_01.wav\n";
+    "      silence channel 4, and write practice/song_01.mid and practice/song_01.wav\n"
+    "  vorlane-rip --list song.mid\n"
+    "      see which channel plays the melody, to silence it with --channel\n";
 
 // The usage line in the command's own words, and a readable name for the
 // render option, which CLI11 would print as "--render{wav} :{wav,flac,ogg}".
@@ -49,9 +60,11 @@ class CHelpFormatter : public CLI::Formatter {
                    ? kRenderName
                    : CLI::Formatter::make_option_name(option, positional);
     }
+    // Nothing after a flag's name, where CLI11 would list the options it excludes.
     std::string make_option_opts(const CLI::Option* option) const override {
-        return option->check_name("--render") ? std::string()
-                                              : CLI::Formatter::make_option_opts(option);
+        return option->check_name("--render") || option->get_expected_min() == 0
+                   ? std::string()
+                   : CLI::Formatter::make_option_opts(option);
     }
 };
 
@@ -74,6 +87,7 @@ struct SRawOptions {
     std::string render;
     unsigned jobs = DefaultJobs();
     bool quiet = false;
+    bool list = false;
 };
 
 void DescribeOptions(CLI::App& app, SRawOptions& raw) {
@@ -99,6 +113,10 @@ void DescribeOptions(CLI::App& app, SRawOptions& raw) {
         ->check(CLI::Range(1U, 1024U))
         ->option_text("N");
     app.add_flag("-q,--quiet", raw.quiet, "Print only the errors");
+    app.add_flag("--list", raw.list,
+                 "Rip nothing: print what each channel of each FILE plays, one line a\n"
+                 "channel (see below)")
+        ->excludes("--channel", "--output-dir", "--render", "--jobs", "--quiet");
     app.add_option("FILE", raw.files, "Standard MIDI Files, only ever read")
         ->required()
         ->option_text("...");
@@ -121,6 +139,7 @@ SRipOptions ToOptions(const SRawOptions& raw, bool render) {
     }
     options.jobs = raw.jobs;
     options.quiet = raw.quiet;
+    options.list = raw.list;
     return options;
 }
 

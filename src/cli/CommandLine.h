@@ -23,6 +23,7 @@ struct SRipOptions {
     std::optional<EAudioFileType> render;               // none: no audio file
     unsigned jobs = 1;                                  // renders at once
     bool quiet = false;                                 // errors only
+    bool list = false;  // --list: print what each channel plays, rip nothing
 };
 
 // The options, or, when the command line asks for no run (--help, --version)

@@ -7,6 +7,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/Interruption.h"
+#include "cli/ListRun.h"
 #include "cli/RipRun.h"
 
 using namespace vorlane::cli;
@@ -17,6 +18,9 @@ int main(int argc, char* argv[]) {
         return commandLine.exitStatus;
     }
     const SRipOptions& options = *commandLine.options;
+    if (options.list) {
+        return RunList(options.files, std::cout, std::cerr);
+    }
     CInterruption interruption;
     const bool progressBars = options.render && !options.quiet && ::isatty(STDOUT_FILENO) == 1;
     const SRunResult result = RunRip(options, progressBars);

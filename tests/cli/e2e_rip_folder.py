@@ -2,8 +2,9 @@
 """End-to-end: the built vorlane-rip on a folder made here, as a person would
 run it from a terminal: the results and the exit status, a second run that
 refuses to replace them, a file that is no MIDI file among them, the output
-folder and the channels, the command line's refusals, a render, and renders
-stopped by Ctrl+C (SIGINT) and SIGTERM that leave nothing behind.
+folder and the channels, the list of what each channel plays, the command
+line's refusals, a render, and renders stopped by Ctrl+C (SIGINT) and SIGTERM
+that leave nothing behind.
 
     e2e_rip_folder.py VORLANE_RIP
 
@@ -169,9 +170,32 @@ def rips_into_a_folder_by_channel(program, root, songs):
     check(names(songs) == before, "nothing is written beside the file")
 
 
+def lists_channels(program, songs):
+    # The melody on channel 4, its track named, its program a flute (74, byte 73).
+    write(os.path.join(songs, "karaoke.mid"),
+          smf(b"\x00\xff\x03\x06Melody"
+              + bytes([0, 0xC3, 73, 0, 0x93, 60, 100, 0x60, 0x83, 60, 0])))
+    before = {n: digest(os.path.join(songs, n)) for n in names(songs)}
+    run = Run(program, ["--list", "melody.mid", "notes.txt", "two words.MID", "melody_01.mid",
+                        "karaoke.mid"], songs)
+    check(run.status == 1, "a list with a file that is no MIDI file: exit 1\n%s" % run)
+    check(run.out == ["melody.mid\t9\t2\tAcoustic Grand Piano\t",
+                      "melody.mid\t10\t1\tDrums\t",
+                      "two words.MID\t9\t4\tAcoustic Grand Piano\t",
+                      "two words.MID\t10\t2\tDrums\t",
+                      "melody_01.mid\t10\t1\tDrums\t",
+                      "karaoke.mid\t4\t1\tFlute\tMelody"],
+          "a line for each channel that plays, file by file; none for a ripped one\n%s" % run)
+    check(len(run.err) == 1 and run.err[0].startswith("vorlane-rip: notes.txt: ")
+          and "not a MIDI file" in run.err[0], "the refusal names the file\n%s" % run)
+    check({n: digest(os.path.join(songs, n)) for n in names(songs)} == before,
+          "a list writes nothing and changes nothing")
+
+
 def refuses_wrong_command_lines(program, root):
     for args in (["--channel", "0", "a.mid"], ["--render=mp3", "a.mid"], ["--jobs", "0", "a.mid"],
-                 ["--output-dir", os.path.join(root, "missing"), "a.mid"], []):
+                 ["--output-dir", os.path.join(root, "missing"), "a.mid"], [],
+                 ["--list", "--channel", "4", "a.mid"], ["--list"]):
         run = Run(program, args, root)
         check(run.status == 2 and run.out == [] and run.err,
               "%s is a usage error (exit 2)\n%s" % (args, run))
@@ -238,6 +262,7 @@ def main():
         try:
             songs = rips_a_folder(program, root)
             rips_into_a_folder_by_channel(program, root, songs)
+            lists_channels(program, songs)
             refuses_wrong_command_lines(program, root)
             if not soundfont_installed():
                 print("SKIPPED the renders: no SoundFont is installed "

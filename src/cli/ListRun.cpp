@@ -1,0 +1,69 @@
+#include "cli/ListRun.h"
+
+#include <exception>
+#include <ostream>
+#include <string_view>
+
+#include "cli/CommandLine.h"
+#include "cli/RipFile.h"
+#include "core/midi/MidiFileError.h"
+
+namespace vorlane::cli {
+
+namespace {
+
+// A file's or a track's name as the list prints it: every name printed goes
+// through here, so that how names are shown changes in one place.
+std::string PrintedName(std::string_view name) {
+    return std::string(name);
+}
+
+// The lines of one file, or the reason it has none.
+struct SListed {
+    std::string lines;
+    std::string error;
+};
+
+SListed ListFile(const std::filesystem::path& file) {
+    const std::string given = file.string();
+    SListed listed;
+    try {
+        const CChannelSummaries summaries = SummarizeChannels(ReadInputFile(file));
+        for (const SChannelSummary& summary : summaries) {
+            if (!summary.IsEmpty()) {
+                listed.lines += ListLine(given, summary) + '\n';
+            }
+        }
+    } catch (const CMidiFileError& error) {
+        listed.error = PrintedName(given) + ": " + error.what() + "; skipped";
+    } catch (const std::exception& error) {  // CFileError, and what else no step expects
+        listed.error = PrintedName(given) + ": " + error.what();
+    }
+    return listed;
+}
+
+}  // namespace
+
+std::string ListLine(const std::string& file, const SChannelSummary& summary) {
+    return PrintedName(file) + '\t' + std::to_string(summary.channel) + '\t' +
+           std::to_string(summary.notes) + '\t' + std::string(summary.instrument) + '\t' +
+           PrintedName(summary.trackName);
+}
+
+int RunList(const std::vector<std::filesystem::path>& files, std::ostream& out, std::ostream& err) {
+    int status = kExitDone;
+    for (const std::filesystem::path& file : files) {
+        const SListed listed = ListFile(file);
+        out << listed.lines;
+        if (!listed.error.empty()) {
+            // Standard output first, so that a terminal shows both in order.
+            out.flush();
+            err << "vorlane-rip: " << listed.error << '\n';
+            status = kExitSomeFailed;
+        }
+    }
+    out.flush();
+    return status;
+}
+
+}  // namespace vorlane::cli

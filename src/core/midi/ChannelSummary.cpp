@@ -1,0 +1,154 @@
+#include "core/midi/ChannelSummary.h"
+
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "core/midi/GeneralMidi.h"
+#include "core/midi/SmfReader.h"
+
+namespace vorlane {
+
+namespace {
+
+constexpr std::uint8_t kNoteOn = 0x90;
+constexpr std::uint8_t kProgramChange = 0xC0;
+constexpr std::uint8_t kTrackNameType = 0x03;
+constexpr std::string_view kDrums = "Drums";
+
+// Where an event stands when the tracks play together: by tick, at the same
+// tick in the order of the track chunks, in a track in its own order.
+struct SPlace {
+    std::uint64_t tick = 0;
+    std::size_t track = 0;
+    std::size_t event = 0;
+
+    bool operator<(const SPlace& other) const {
+        return std::tie(tick, track, event) < std::tie(other.tick, other.track, other.event);
+    }
+};
+
+struct SProgramChange {
+    SPlace place;
+    std::uint8_t program = 0;
+};
+
+struct SChannelWalk {
+    std::size_t notes = 0;
+    std::optional<SPlace> firstNote;
+    // The program changes that may come before the first note: the first note
+    // only ever moves earlier, so one after it now never will.
+    std::vector<SProgramChange> programs;
+
+    bool MayPrecedeFirstNote(const SPlace& place) const { return !firstNote || place < *firstNote; }
+};
+
+// A track name without the padding (spaces, NULs) some sequencers fill a
+// fixed width with.
+std::string_view Unpadded(std::string_view name) {
+    constexpr std::string_view kPadding{" \0", 2};
+    const std::size_t first = name.find_first_not_of(kPadding);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return name.substr(first, name.find_last_not_of(kPadding) - first + 1);
+}
+
+class CSummaryWalk {
+  public:
+    explicit CSummaryWalk(std::span<const std::uint8_t> file) : m_file(file) {}
+
+    void Track(const smf::CChunk& chunk) {
+        const std::size_t track = m_trackNames.size();
+        m_trackNames.emplace_back();
+        smf::CTrackReader reader(m_file, chunk);
+        for (std::size_t index = 0; const auto event = reader.Next(); ++index) {
+            Event(*event, SPlace{event->tick, track, index});
+        }
+    }
+
+    CChannelSummaries Result() const {
+        CChannelSummaries summaries;
+        for (std::size_t index = 0; index < summaries.size(); ++index) {
+            summaries[index] = Summary(index);
+        }
+        return summaries;
+    }
+
+  private:
+    void Event(const smf::CEvent& event, const SPlace& place) {
+        if (event.IsMeta() && event.metaType == kTrackNameType && m_trackNames.back().empty()) {
+            m_trackNames.back() = Unpadded(Data(event));
+        }
+        if (!event.IsChannel()) {
+            return;
+        }
+        SChannelWalk& channel = m_channels[event.status & 0x0F];
+        const std::uint8_t kind = event.status & 0xF0;
+        if (kind == kNoteOn && m_file[event.dataOffset + 1] > 0) {
+            ++channel.notes;
+            if (channel.MayPrecedeFirstNote(place)) {
+                channel.firstNote = place;
+            }
+        } else if (kind == kProgramChange && channel.MayPrecedeFirstNote(place)) {
+            channel.programs.push_back({place, m_file[event.dataOffset]});
+        }
+    }
+
+    std::string_view Data(const smf::CEvent& event) const {
+        return {reinterpret_cast<const char*>(m_file.data() + event.dataOffset), event.dataLength};
+    }
+
+    SChannelSummary Summary(std::size_t index) const {
+        const SChannelWalk& walk = m_channels[index];
+        SChannelSummary summary;
+        summary.channel = static_cast<int>(index) + 1;
+        summary.notes = walk.notes;
+        if (!walk.firstNote) {
+            return summary;
+        }
+        std::optional<SPlace> latest;
+        for (const SProgramChange& change : walk.programs) {
+            if (change.place < *walk.firstNote && (!latest || *latest < change.place)) {
+                latest = change.place;
+                summary.program = change.program;
+            }
+        }
+        summary.instrument =
+            summary.channel == kDrumChannel ? kDrums : GeneralMidiProgramName(summary.program);
+        summary.trackName = m_trackNames[walk.firstNote->track];
+        return summary;
+    }
+
+    std::span<const std::uint8_t> m_file;
+    std::array<SChannelWalk, 16> m_channels;
+    std::vector<std::string_view> m_trackNames;  // per track chunk; empty: none
+};
+
+}  // namespace
+
+CChannelSummaries SummarizeChannels(std::span<const std::uint8_t> file) {
+    smf::RequireMidiHeaderMark(file);
+    CSummaryWalk walk(file);
+    smf::ForEachTrack(file, [&walk](const smf::CChunk& track) { walk.Track(track); });
+    return walk.Result();
+}
+
+std::string DescribeChannel(const SChannelSummary& summary) {
+    std::string text = std::to_string(summary.channel) + ": ";
+    if (summary.IsEmpty()) {
+        return text + "empty";
+    }
+    text += std::string(summary.instrument) + ", " + std::to_string(summary.notes) +
+            (summary.notes == 1 ? " note" : " notes");
+    if (!summary.trackName.empty()) {
+        text += ", ";
+        for (const char c : summary.trackName) {
+            const auto byte = static_cast<unsigned char>(c);
+            text += byte < 0x20 || byte == 0x7F ? ' ' : c;
+        }
+    }
+    return text;
+}
+
+}  // namespace vorlane
