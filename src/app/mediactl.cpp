@@ -41,11 +41,19 @@ void Cmci::SetCommand(const QString& command) {
         m_player->Play();
     } else if (command == QLatin1String("Stop")) {
         m_player->Stop();
+    } else if (command == QLatin1String("Seek")) {
+        static_cast<void>(m_to);  // the player's seek comes with its rework
     } else {
         throw vorlane::CPlayerError("The player does not know the command \"" +
                                     command.toStdString() + "\".");
     }
 }
+
+void Cmci::SetTo(std::int32_t position) {
+    m_to = position;
+}
+
+void Cmci::SetMutedChannels(vorlane::CChannelSet /*channels*/) {}
 
 std::int32_t Cmci::GetLength() const {
     return m_player->GetLength();

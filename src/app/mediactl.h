@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "core/midi/ChannelRip.h"
 #include "player/MediaPlayer.h"
 
 Q_DECLARE_METATYPE(vorlane::EPlayerEvent)
@@ -28,8 +29,13 @@ class Cmci : public QObject {
     void SetDeviceType(const QString& type);
 
     void SetFileName(const QString& name);
-    // "Open", "Close", "Play" or "Stop"; throws vorlane::CPlayerError on failure.
+    // "Open", "Close", "Play", "Stop" or "Seek"; throws vorlane::CPlayerError on failure.
     void SetCommand(const QString& command);
+
+    // Where "Seek" moves playback to, in the unit of the length.
+    void SetTo(std::int32_t position);
+    // The channels silenced in playback; the file is left as it is.
+    void SetMutedChannels(vorlane::CChannelSet channels);
 
     std::int32_t GetLength() const;
     std::int32_t GetPosition() const;
@@ -41,4 +47,5 @@ class Cmci : public QObject {
 
   private:
     std::unique_ptr<vorlane::CMediaPlayer> m_player;
+    std::int32_t m_to = 0;
 };

@@ -15,6 +15,8 @@ enum EResourceId : int {
     IDC_FILENAME = 1005,
     IDC_RIPMELODY = 1006,
     IDC_SAVE = 1007,
+    IDC_CHANNEL = 1008,
+    IDC_MUTE = 1009,
 };
 
 // The dialog's one timer, which moves the progress bar while a piece plays.

@@ -1,6 +1,8 @@
 #include "app/vorlaneDlg.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -12,7 +14,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPainter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QShortcutEvent>
@@ -20,9 +21,13 @@
 #include <exception>
 
 #include "app/BackgroundTiles.h"
+#include "app/ChannelChooser.h"
+#include "app/ChannelSetting.h"
 #include "app/DialogUnits.h"
 #include "app/FileDrop.h"
+#include "app/SeekBar.h"
 #include "app/resource.h"
+#include "core/files/ChannelListing.h"
 #include "core/files/WorkingCopy.h"
 #include "ui_vorlaneDlg.h"
 
@@ -56,6 +61,9 @@ std::span<const CVorlaneDlg::CMessageEntry> CVorlaneDlg::MessageMap() {
         {IDC_RIPMELODY, &CVorlaneDlg::OnRipMelody},
         {IDC_SAVE, &CVorlaneDlg::OnSave},
         {IDCANCEL, &CVorlaneDlg::OnCancel},
+        {IDC_CHANNEL, &CVorlaneDlg::OnChooseChannel},
+        {IDC_MUTE, &CVorlaneDlg::OnMute},
+        {IDC_PROGRESS1, &CVorlaneDlg::OnSeek},
     };
     return kEntries;
 }
@@ -83,6 +91,8 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     m_stFileName = m_ui->IDC_FILENAME;
     m_progress = m_ui->IDC_PROGRESS1;
     m_btnPlay = m_ui->IDC_PLAY;
+    m_cbChannel = m_ui->IDC_CHANNEL;
+    m_chkMute = m_ui->IDC_MUTE;
 
     LayOutInDialogUnits();
     // A fixed dialog: a title and a close button, nothing to minimise,
@@ -132,18 +142,35 @@ QWidget* CVorlaneDlg::GetDlgItem(int id) const {
 
 void CVorlaneDlg::BindMessageMap() {
     for (const CMessageEntry& entry : MessageMap()) {
-        if (const auto* onClick = std::get_if<ClickHandler>(&entry.handler)) {
-            auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(entry.id));
-            Q_ASSERT(button != nullptr);
-            const ClickHandler handler = *onClick;
-            connect(button, &QAbstractButton::clicked, this,
-                    [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+        BindControl(entry);
+    }
+}
+
+void CVorlaneDlg::BindControl(const CMessageEntry& entry) {
+    if (const auto* onClick = std::get_if<ClickHandler>(&entry.handler)) {
+        auto* button = qobject_cast<QAbstractButton*>(GetDlgItem(entry.id));
+        Q_ASSERT(button != nullptr);
+        const ClickHandler handler = *onClick;
+        connect(button, &QAbstractButton::clicked, this,
+                [this, handler] { RunHandler([this, handler] { (this->*handler)(); }); });
+    } else if (const auto* onTimer = std::get_if<TimerHandler>(&entry.handler)) {
+        const TimerHandler handler = *onTimer;
+        const auto timerId = static_cast<unsigned>(entry.id);
+        connect(&m_timer1, &QTimer::timeout, this, [this, handler, timerId] {
+            RunHandler([this, handler, timerId] { (this->*handler)(timerId); });
+        });
+    } else {
+        const ValueHandler handler = std::get<ValueHandler>(entry.handler);
+        const auto onValue = [this, handler](int value) {
+            RunHandler([this, handler, value] { (this->*handler)(value); });
+        };
+        // The chooser hands over the item the person picked, the bar the place.
+        if (auto* chooser = qobject_cast<QComboBox*>(GetDlgItem(entry.id))) {
+            connect(chooser, &QComboBox::activated, this, onValue);
         } else {
-            const TimerHandler handler = std::get<TimerHandler>(entry.handler);
-            const auto timerId = static_cast<unsigned>(entry.id);
-            connect(&m_timer1, &QTimer::timeout, this, [this, handler, timerId] {
-                RunHandler([this, handler, timerId] { (this->*handler)(timerId); });
-            });
+            auto* bar = qobject_cast<CSeekBar*>(GetDlgItem(entry.id));
+            Q_ASSERT(bar != nullptr);
+            connect(bar, &CSeekBar::SeekRequested, this, onValue);
         }
     }
 }
@@ -210,21 +237,28 @@ void CVorlaneDlg::OnInitDialog() {
     barPalette.setColor(QPalette::Highlight, kProgressBarColour);
     m_progress->setPalette(barPalette);
 
-    for (QLabel* label : {m_ui->IDC_STATIC, m_stFileName}) {
+    for (QWidget* label : std::initializer_list<QWidget*>{m_ui->IDC_STATIC, m_stFileName,
+                                                          m_ui->IDC_STATIC_CHANNEL, m_chkMute}) {
         QPalette textPalette = label->palette();
         textPalette.setColor(QPalette::WindowText, kStaticTextColour);
         label->setPalette(textPalette);
         label->setAutoFillBackground(false);  // the tiles show through
     }
 
+    m_nRipChannel = RememberedRipChannel();
+    ShowChannels();
     m_btnPlay->setEnabled(false);
     m_btnSave->setEnabled(false);
     m_btnRip->setEnabled(false);
+    FollowRipMelodysState();
 }
 
 bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Shortcut && ClickAtOnce(watched, event)) {
+    if (event->type() == QEvent::Shortcut && ActOnMnemonic(watched, event)) {
         return true;
+    }
+    if (event->type() == QEvent::EnabledChange && watched == m_btnRip) {
+        FollowRipMelodysState();
     }
     // Keys do nothing in this dialog unless Alt is held, so only the buttons'
     // Alt mnemonics work. The file dialog and the message boxes are windows of
@@ -242,18 +276,40 @@ bool CVorlaneDlg::eventFilter(QObject* watched, QEvent* event) {
 
 // Qt answers a button's mnemonic with an animated click: the button shows
 // pressed for 100 ms and only then acts. A button of this dialog acts as its
-// key goes down, as it does for the mouse; the pressed look is left out.
-bool CVorlaneDlg::ClickAtOnce(QObject* watched, QEvent* event) {
-    auto* button = qobject_cast<QAbstractButton*>(watched);
-    if (button == nullptr || button->window() != this ||
+// key goes down, as it does for the mouse; the pressed look is left out. The
+// chooser's mnemonic, on its label, opens its list, which takes the arrow keys
+// and Enter as a window of its own.
+bool CVorlaneDlg::ActOnMnemonic(QObject* watched, QEvent* event) {
+    auto* control = qobject_cast<QWidget*>(watched);
+    if (control == nullptr || control->window() != this ||
         static_cast<QShortcutEvent*>(event)->isAmbiguous()) {
         return false;
     }
-    if (button->focusPolicy() != Qt::NoFocus) {
-        button->setFocus(Qt::ShortcutFocusReason);
+    if (auto* button = qobject_cast<QAbstractButton*>(control)) {
+        if (button->focusPolicy() != Qt::NoFocus) {
+            button->setFocus(Qt::ShortcutFocusReason);
+        }
+        button->click();
+        return true;
     }
-    button->click();
-    return true;
+    const auto* label = qobject_cast<QLabel*>(control);
+    if (auto* chooser = label != nullptr ? qobject_cast<QComboBox*>(label->buddy()) : nullptr) {
+        if (chooser->isEnabled()) {
+            chooser->setFocus(Qt::ShortcutFocusReason);
+            chooser->showPopup();
+        }
+        return true;
+    }
+    return false;
+}
+
+// The chooser and Mute act on what Rip Melody would rip: they are enabled
+// exactly when it is.
+void CVorlaneDlg::FollowRipMelodysState() {
+    const bool enabled = m_btnRip->isEnabled();
+    m_ui->IDC_STATIC_CHANNEL->setEnabled(enabled);
+    m_cbChannel->setEnabled(enabled);
+    m_chkMute->setEnabled(enabled);
 }
 
 void CVorlaneDlg::paintEvent(QPaintEvent* /*event*/) {
@@ -337,6 +393,8 @@ void CVorlaneDlg::LoadChosenFile(const QString& path) {
     m_btnRip->setEnabled(true);
     m_btnSave->setEnabled(false);
     ResetProgress();
+    ShowChannels();
+    ApplyMute();
 }
 
 // False once the person has been told why the chosen file is not open in the
@@ -389,6 +447,8 @@ void CVorlaneDlg::OnRipMelody() {
     m_mci.SetFileName(WorkingCopyPath());
     m_mci.SetCommand(QStringLiteral("Open"));
     ResetProgress();
+    ShowChannels();
+    ApplyMute();
     m_btnSave->setEnabled(true);
     MessageBox(QStringLiteral("This midi file is now ripped!"));
 }
@@ -439,6 +499,47 @@ void CVorlaneDlg::ReopenAfterPlayback() {
     m_mci.SetCommand(QStringLiteral("Close"));
     m_mci.SetCommand(QStringLiteral("Open"));
     ResetProgress();
+}
+
+// The channels as musicians count them, 1 to 16, each with what it plays in
+// the working copy: its instrument, its notes and its track's name, or that it
+// is empty. Before a file is loaded, or when the copy cannot be read, the
+// numbers alone.
+void CVorlaneDlg::ShowChannels() {
+    const std::optional<vorlane::CChannelSummaries> summaries =
+        m_btnRip->isEnabled() ? vorlane::ReadChannelSummaries(ToPath(WorkingCopyPath()))
+                              : std::nullopt;
+    QStringList items;
+    for (int channel = 1; channel <= 16; ++channel) {
+        items << (summaries ? QString::fromStdString(vorlane::DescribeChannel(
+                                  (*summaries)[static_cast<std::size_t>(channel - 1)]))
+                            : QString::number(channel));
+    }
+    m_cbChannel->SetLines(items, m_nRipChannel - 1);
+}
+
+void CVorlaneDlg::OnChooseChannel(int index) {
+    m_nRipChannel = index + 1;
+    RememberRipChannel(m_nRipChannel);
+    ApplyMute();  // the silence moves with the choice
+}
+
+void CVorlaneDlg::OnMute() {
+    ApplyMute();
+}
+
+void CVorlaneDlg::ApplyMute() {
+    vorlane::CChannelSet muted;
+    if (m_chkMute->isChecked()) {
+        muted.set(static_cast<std::size_t>(m_nRipChannel - 1));
+    }
+    m_mci.SetMutedChannels(muted);
+}
+
+// A click or a drag on the bar: the bar is already there, the player follows.
+void CVorlaneDlg::OnSeek(int position) {
+    m_mci.SetTo(position);
+    m_mci.SetCommand(QStringLiteral("Seek"));
 }
 
 // One file dropped on the window loads as Load File would, and only while Load

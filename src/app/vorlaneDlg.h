@@ -17,13 +17,16 @@
 #include "app/mediactl.h"
 #include "player/MediaPlayer.h"
 
+class CChannelChooser;
+class CSeekBar;
 class QAbstractButton;
+class QCheckBox;
+class QComboBox;
 class QDragEnterEvent;
 class QDragMoveEvent;
 class QDropEvent;
 class QLabel;
 class QMimeData;
-class QProgressBar;
 class QPushButton;
 
 namespace Ui {
@@ -40,11 +43,13 @@ class CVorlaneDlg : public QDialog {
     using TimerHandler = void (CVorlaneDlg::*)(unsigned timerId);
     using Event30Handler = void (CVorlaneDlg::*)(std::int32_t*);
     using Event38Handler = void (CVorlaneDlg::*)(std::int16_t*);
+    // A control that hands over a value: the item chosen, the place asked for.
+    using ValueHandler = void (CVorlaneDlg::*)(int value);
 
-    // Which control's click, or which timer, goes to which handler.
+    // Which control's click or value, or which timer, goes to which handler.
     struct CMessageEntry {
         int id;
-        std::variant<ClickHandler, TimerHandler> handler;
+        std::variant<ClickHandler, TimerHandler, ValueHandler> handler;
     };
     // Which player event goes to which handler.
     struct CEventSinkEntry {
@@ -75,6 +80,9 @@ class CVorlaneDlg : public QDialog {
     void OnCancel();
     void OnControlEvent30(std::int32_t* value);
     void OnControlEvent38(std::int16_t* value);
+    void OnChooseChannel(int index);
+    void OnMute();
+    void OnSeek(int position);
 
     // Loads `path` as Load File loads the file chosen in its dialog, the same
     // messages included: a file named on the command line or dropped on the window.
@@ -88,6 +96,8 @@ class CVorlaneDlg : public QDialog {
     bool CopyToWorkingCopy();
 
     bool IsProgressTimerRunning() const { return m_timer1.isActive(); }
+    // The channel Rip Melody silences, and Mute silences in playback: 1 to 16.
+    int RipChannel() const { return m_nRipChannel; }
     QString WorkingFolder() const { return m_workingFolder; }
 
   protected:
@@ -98,7 +108,11 @@ class CVorlaneDlg : public QDialog {
     void dropEvent(QDropEvent* event) override;
 
   private:
-    bool ClickAtOnce(QObject* watched, QEvent* event);
+    bool ActOnMnemonic(QObject* watched, QEvent* event);
+    void BindControl(const CMessageEntry& entry);
+    void FollowRipMelodysState();
+    void ShowChannels();
+    void ApplyMute();
     void LayOutInDialogUnits();
     void OnInitDialog();
     void BindMessageMap();
@@ -127,11 +141,14 @@ class CVorlaneDlg : public QDialog {
     QPushButton* m_btnRip = nullptr;
     QPushButton* m_btnSave = nullptr;
     QLabel* m_stFileName = nullptr;
-    QProgressBar* m_progress = nullptr;
+    CSeekBar* m_progress = nullptr;
     QPushButton* m_btnPlay = nullptr;
     Cmci m_mci;
     QString m_strFileName;  // bare name of the chosen file
     QIcon m_hIcon;
+    CChannelChooser* m_cbChannel = nullptr;  // the channel Rip Melody silences
+    QCheckBox* m_chkMute = nullptr;          // silences that channel in playback
+    int m_nRipChannel = 9;
 
     QString m_workingFolder;  // the chosen file's folder, where every file lies
     QTimer m_timer1;          // moves the progress bar while a piece plays

@@ -9,12 +9,14 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
 #include "TestDoubles.h"
+#include "app/ChannelSetting.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
 
@@ -35,7 +37,11 @@ struct CDialogRig {
     CScriptedPrompts* prompts = nullptr;
     std::unique_ptr<CVorlaneDlg> dialog;
 
-    CDialogRig() {
+    // `rememberedChannel`: the channel chosen in an earlier run, which the
+    // test's own settings hold (never the person's).
+    explicit CDialogRig(int rememberedChannel = 9) {
+        QStandardPaths::setTestModeEnabled(true);
+        RememberRipChannel(rememberedChannel);
         auto ownedPrompts = std::make_unique<CScriptedPrompts>();
         prompts = ownedPrompts.get();
         dialog = std::make_unique<CVorlaneDlg>(std::make_unique<CRecordingPlayer>(script),

@@ -95,6 +95,21 @@ void TestDialog::templateControls() {
              DialogUnitsToPixels(QRect(235, 50, 50, 14), units));
     QCOMPARE(DialogUnitsToPixels(QRect(0, 0, 293, 73), {6, 13}), QRect(0, 0, 440, 119));
     QCOMPARE(DialogUnitsToPixels(QRect(235, 50, 50, 14), {6, 13}), QRect(353, 81, 75, 23));
+    // The channel chooser, its label and Mute sit in the free space of the
+    // bottom row, between Rip Melody and Save File, over no other control.
+    const QRect rip = rig.dialog->GetDlgItem(IDC_RIPMELODY)->geometry();
+    const QRect save = rig.dialog->GetDlgItem(IDC_SAVE)->geometry();
+    const QList<QWidget*> controls =
+        rig.dialog->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* added : {rig.dialog->findChild<QWidget*>(QStringLiteral("IDC_STATIC_CHANNEL")),
+                           rig.dialog->GetDlgItem(IDC_CHANNEL), rig.dialog->GetDlgItem(IDC_MUTE)}) {
+        QVERIFY(added->geometry().left() > rip.right());
+        QVERIFY(added->geometry().right() < save.left());
+        for (QWidget* other : controls) {
+            QVERIFY2(other == added || !other->geometry().intersects(added->geometry()),
+                     qPrintable(added->objectName() + " covers " + other->objectName()));
+        }
+    }
     // Whatever font the desktop has, every text fits its control.
     for (QWidget* control : rig.dialog->findChildren<QWidget*>()) {
         QString text;
@@ -191,8 +206,8 @@ void TestDialog::paintedTilesStartAtTheTopLeft() {
         QImage(QString::fromLatin1(kTileResource)).convertToFormat(QImage::Format_RGB32);
     QCOMPARE(tile.size(), QSize(65, 65));
     const QImage painted = rig.dialog->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    // (0, 100) and (260, 100) are clear of every control.
-    for (const QPoint at : {QPoint(0, 100), QPoint(260, 100), QPoint(439, 118), QPoint(3, 3)}) {
+    // (0, 100) and (260, 112) are clear of every control.
+    for (const QPoint at : {QPoint(0, 100), QPoint(260, 112), QPoint(439, 118), QPoint(3, 3)}) {
         QCOMPARE(painted.pixel(at), tile.pixel(at.x() % 65, at.y() % 65));
     }
 }

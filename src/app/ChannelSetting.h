@@ -1,0 +1,7 @@
+#pragma once
+
+// The channel Rip Melody silences, as the person last chose it: kept in the
+// user's settings under the program's desktop id, so it holds for the next
+// files and the next start. Channel 9 until one is chosen.
+int RememberedRipChannel();
+void RememberRipChannel(int channel);

@@ -1,0 +1,152 @@
+// The channel chooser, Mute and the bar that moves playback: what the chooser
+// shows of the working copy, how it is reached from the keyboard, what it
+// remembers, and when it can be used.
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QTest>
+#include <memory>
+
+#include "DialogRig.h"
+#include "MidiBytes.h"
+#include "app/resource.h"
+#include "app/vorlaneDlg.h"
+
+using vorlane::test::midi::CMidiBuilder;
+
+namespace {
+
+QByteArray ToQBytes(const std::vector<std::uint8_t>& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size())};
+}
+
+std::vector<std::uint8_t> TrackName(const std::string& name) {
+    std::vector<std::uint8_t> event = {0xFF, 0x03, static_cast<std::uint8_t>(name.size())};
+    event.insert(event.end(), name.begin(), name.end());
+    return event;
+}
+
+// A song whose melody is a flute on channel 4, in a track named "Melody", with
+// drums on channel 10 and a piano on channel 9 that never changes program.
+QByteArray FluteOnChannel4() {
+    CMidiBuilder song;
+    song.Track().Raw(0, TrackName("Melody")).Program(0, 3, 73);
+    for (std::uint32_t beat = 0; beat < 3; ++beat) {
+        song.Note(beat * 480, 3, 72, 100, 240);
+    }
+    song.Track().Note(0, 9, 36, 100, 60).Note(480, 9, 38, 100, 60).Note(0, 8, 48, 90, 960);
+    return ToQBytes(song.Bytes());
+}
+
+}  // namespace
+
+class TestChannels : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void chooserShowsWhatEachChannelPlays();
+    void chooserBeforeALoadOffersTheNumbers();
+    void mnemonicOpensTheListWhichTakesArrowsAndEnter();
+    void choiceIsRememberedForTheNextStart();
+    void chooserAndMuteAreEnabledExactlyWhenRipMelodyIs();
+};
+
+void TestChannels::chooserShowsWhatEachChannelPlays() {
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
+    rig.Load(QStringLiteral("song.mid"));
+    auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
+
+    QCOMPARE(chooser->count(), 16);
+    QCOMPARE(chooser->itemText(3), QStringLiteral("4: Flute, 3 notes, Melody"));
+    QCOMPARE(chooser->itemText(8), QStringLiteral("9: Acoustic Grand Piano, 1 note"));
+    QCOMPARE(chooser->itemText(9), QStringLiteral("10: Drums, 2 notes"));
+    QCOMPARE(chooser->itemText(4), QStringLiteral("5: empty"));
+    QCOMPARE(chooser->currentIndex(), 8);  // channel 9 until another is chosen
+    QCOMPARE(rig.dialog->RipChannel(), 9);
+}
+
+void TestChannels::chooserBeforeALoadOffersTheNumbers() {
+    CDialogRig rig(12);
+    auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
+    QCOMPARE(chooser->count(), 16);
+    QCOMPARE(chooser->itemText(0), QStringLiteral("1"));
+    QCOMPARE(chooser->itemText(15), QStringLiteral("16"));
+    QCOMPARE(chooser->currentText(), QStringLiteral("12"));
+    QCOMPARE(rig.dialog->RipChannel(), 12);
+}
+
+// Keys without Alt do nothing in the dialog; the chooser's Alt key opens its
+// list, a window of its own that takes the arrows and Enter.
+void TestChannels::mnemonicOpensTheListWhichTakesArrowsAndEnter() {
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
+    auto* label = rig.dialog->findChild<QLabel*>(QStringLiteral("IDC_STATIC_CHANNEL"));
+    QCOMPARE(label->text(), QStringLiteral("C&hannel :"));
+    QCOMPARE(label->buddy(), chooser);
+    QCOMPARE(chooser->accessibleName(), QStringLiteral("Channel"));
+
+    QTest::keyClick(rig.dialog.get(), Qt::Key_H, Qt::AltModifier);
+    QTRY_VERIFY(chooser->view()->isVisible());
+    QWidget* list = chooser->view();
+    for (int step = 0; step < 5; ++step) {  // from channel 9 up to channel 4
+        QTest::keyClick(list, Qt::Key_Up);
+    }
+    QTest::keyClick(list, Qt::Key_Return);
+
+    QTRY_VERIFY(!chooser->view()->isVisible());
+    QCOMPARE(rig.dialog->RipChannel(), 4);
+    QCOMPARE(chooser->currentIndex(), 3);
+    // Closed again, the chooser takes no key without Alt.
+    QTest::keyClick(chooser, Qt::Key_Down);
+    QCOMPARE(rig.dialog->RipChannel(), 4);
+}
+
+void TestChannels::choiceIsRememberedForTheNextStart() {
+    {
+        CDialogRig rig;
+        QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
+        rig.Load(QStringLiteral("song.mid"));
+        auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
+        chooser->setCurrentIndex(3);
+        emit chooser->activated(3);
+        QCOMPARE(RememberedRipChannel(), 4);
+        // The next file keeps the choice.
+        QVERIFY(WriteFile(rig.Path("other.mid"), FluteOnChannel4()));
+        rig.Load(QStringLiteral("other.mid"));
+        QCOMPARE(chooser->currentIndex(), 3);
+    }
+    // A new dialog, as at the next start, reads the setting back: the rig
+    // leaves it as it is when told the channel it holds.
+    CDialogRig next(RememberedRipChannel());
+    QCOMPARE(next.dialog->RipChannel(), 4);
+}
+
+void TestChannels::chooserAndMuteAreEnabledExactlyWhenRipMelodyIs() {
+    CDialogRig rig;
+    QWidget* chooser = rig.dialog->GetDlgItem(IDC_CHANNEL);
+    QWidget* mute = rig.dialog->GetDlgItem(IDC_MUTE);
+    const auto followsRipMelody = [&] {
+        return chooser->isEnabled() == rig.Enabled(IDC_RIPMELODY) &&
+               mute->isEnabled() == rig.Enabled(IDC_RIPMELODY);
+    };
+    QVERIFY(!chooser->isEnabled());
+    QVERIFY(followsRipMelody());
+
+    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
+    rig.Load(QStringLiteral("song.mid"));
+    QVERIFY(chooser->isEnabled());
+    QVERIFY(followsRipMelody());
+
+    rig.Load(QStringLiteral("missing.mid"));  // a failed load leaves nothing to rip
+    QVERIFY(!rig.Enabled(IDC_RIPMELODY));
+    QVERIFY(followsRipMelody());
+}
+
+QTEST_MAIN(TestChannels)
+#include "tst_app_channels.moc"
