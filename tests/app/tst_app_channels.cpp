@@ -2,14 +2,17 @@
 // shows of the working copy, how it is reached from the keyboard, what it
 // remembers, and when it can be used.
 #include <QAbstractItemView>
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 #include <memory>
 
 #include "DialogRig.h"
 #include "MidiBytes.h"
+#include "app/SeekBar.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
 
@@ -50,6 +53,7 @@ class TestChannels : public QObject {
     void mnemonicOpensTheListWhichTakesArrowsAndEnter();
     void choiceIsRememberedForTheNextStart();
     void chooserAndMuteAreEnabledExactlyWhenRipMelodyIs();
+    void barClickOrDragAsksForThePlaceUnderThePointer();
 };
 
 void TestChannels::chooserShowsWhatEachChannelPlays() {
@@ -146,6 +150,45 @@ void TestChannels::chooserAndMuteAreEnabledExactlyWhenRipMelodyIs() {
     rig.Load(QStringLiteral("missing.mid"));  // a failed load leaves nothing to rip
     QVERIFY(!rig.Enabled(IDC_RIPMELODY));
     QVERIFY(followsRipMelody());
+}
+
+// The bar keeps its look and role, and a press, a drag and the release each
+// move it to the place under the pointer at once and ask the player for it.
+void TestChannels::barClickOrDragAsksForThePlaceUnderThePointer() {
+    CSeekBar bar;
+    bar.resize(201, 15);
+    bar.setRange(0, 100000);  // milliseconds of a long piece
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&bar);
+    QVERIFY(accessible != nullptr);
+    QCOMPARE(accessible->role(), QAccessible::ProgressBar);
+    QCOMPARE(bar.ValueAt(0), 0);
+    QCOMPARE(bar.ValueAt(100), 50000);
+    QCOMPARE(bar.ValueAt(200), 100000);
+    QCOMPARE(bar.ValueAt(-30), 0);
+    QCOMPARE(bar.ValueAt(500), 100000);
+
+    QSignalSpy asked(&bar, &CSeekBar::SeekRequested);
+    QTest::mouseClick(&bar, Qt::LeftButton, {}, QPoint(150, 7));
+    QCOMPARE(bar.value(), 75000);
+    QVERIFY(!asked.isEmpty());
+    QCOMPARE(asked.last().front().toInt(), 75000);
+
+    asked.clear();
+    QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(20, 7));
+    QTest::mouseMove(&bar, QPoint(40, 7));
+    QTest::mouseRelease(&bar, Qt::LeftButton, {}, QPoint(60, 7));
+    QCOMPARE(bar.value(), 30000);
+    QList<int> places;
+    for (const QList<QVariant>& signal : asked) {
+        places << signal.front().toInt();
+    }
+    QCOMPARE(places, QList<int>({10000, 20000, 30000}));
+
+    asked.clear();
+    QTest::mouseMove(&bar, QPoint(180, 7));  // no button held: nothing
+    QTest::mouseClick(&bar, Qt::RightButton, {}, QPoint(180, 7));
+    QVERIFY(asked.isEmpty());
+    QCOMPARE(bar.value(), 30000);
 }
 
 QTEST_MAIN(TestChannels)
