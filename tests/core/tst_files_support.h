@@ -1,7 +1,7 @@
 #pragma once
 
-// Small helpers shared by the file tests: whole-file reads and writes, the
-// identity of a file, and the MIDI files they use.
+// Small helpers shared by the file tests: the identity of a file, and the MIDI
+// files they use; whole files are read and written as every test does.
 
 #include <sys/stat.h>
 
@@ -9,9 +9,8 @@
 #include <QtTest>
 #include <cstddef>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
+#include "FileBytes.h"
 #include "MidiBytes.h"
 
 namespace vorlane::test {
@@ -20,18 +19,6 @@ namespace fs = std::filesystem;
 
 inline fs::path PathOf(const QString& path) {
     return fs::path(path.toStdString());
-}
-
-inline QByteArray ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-inline bool WriteBytes(const fs::path& path, const QByteArray& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-    return static_cast<bool>(out.flush());
 }
 
 // Varied bytes, so that a shifted or repeated block shows up.
