@@ -18,16 +18,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FolderText(const fs::path& folder) {
-    return folder.empty() ? std::string("the current folder") : Quoted(folder);
-}
-
 // A new result file in the result folder, with no name until it takes it.
 CNewFile NewResult(const SResultNames& names, const std::string& name) {
     std::error_code error;
     std::optional<CNewFile> file = CNewFile::Make(names.folder, name, error);
     if (!file) {
-        throw CFileError("cannot write " + ShownName(name) + " in " + FolderText(names.folder) +
+        throw CFileError("cannot write " + ShownName(name) + " in " + QuotedFolder(names.folder) +
                          ": " + error.message());
     }
     return std::move(*file);
@@ -40,7 +36,7 @@ std::optional<CNewFile> WriteMidiResult(const SResultNames& names, const SRipped
         CNewFile result = NewResult(names, names.midi);
         if (auto error = result.Write(ripped.bytes)) {
             throw CFileError("cannot write " + ShownName(names.midi) + " in " +
-                             FolderText(names.folder) + ": " + error.message());
+                             QuotedFolder(names.folder) + ": " + error.message());
         }
         return result;
     } catch (const CFileError& error) {
@@ -93,7 +89,7 @@ bool Commit(CNewFile& result, const SResultNames& names, SFileOutcome& outcome,
         outcome.errors.push_back(shown + ": " + AlreadyExists(names.folder, name));
     } else if (error) {
         outcome.errors.push_back(shown + ": cannot name the result " + ShownName(name) + " in " +
-                                 FolderText(names.folder) + ": " + error.message());
+                                 QuotedFolder(names.folder) + ": " + error.message());
     }
     return !error;
 }

@@ -13,10 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string FolderText(const fs::path& folder) {
-    return folder.empty() ? std::string("the current folder") : Quoted(folder);
-}
-
 // Where a result lands: its folder by identity where the folder is there, so
 // that "out" and "./out" are one, and its name.
 using CResultKey = std::tuple<platform::SFileIdentity, std::string, std::string>;
@@ -114,7 +110,8 @@ std::vector<SFilePlan> PlanRun(const std::vector<fs::path>& files, const SRipSet
 }
 
 std::string AlreadyExists(const fs::path& folder, const std::string& name) {
-    return ShownName(name) + " already exists in " + FolderText(folder) + " and was left as it is";
+    return ShownName(name) + " already exists in " + QuotedFolder(folder) +
+           " and was left as it is";
 }
 
 }  // namespace vorlane::cli

@@ -3,7 +3,6 @@
 #include <fluidsynth.h>
 
 #include <mutex>
-#include <optional>
 #include <string>
 
 #include "core/files/FileNames.h"
@@ -51,17 +50,26 @@ struct CRendererDeleter {
 };
 using CFileRendererPtr = std::unique_ptr<fluid_file_renderer_t, CRendererDeleter>;
 
-// FluidSynth names its file types after libsndfile's extensions: Ogg is "oga".
-const char* FluidFileType(EAudioFileType type) {
-    switch (type) {
-        case EAudioFileType::Flac:
-            return "flac";
-        case EAudioFileType::Ogg:
-            return "oga";
-        case EAudioFileType::Wav:
-            break;
+// Each kind of audio file: its usual extension, and FluidSynth's name for it
+// (after libsndfile's extensions: Ogg is "oga").
+struct SAudioFileKind {
+    EAudioFileType type;
+    const char* extension;
+    const char* fluidType;
+};
+constexpr SAudioFileKind kAudioFileKinds[] = {
+    {EAudioFileType::Wav, "wav", "wav"},
+    {EAudioFileType::Flac, "flac", "flac"},
+    {EAudioFileType::Ogg, "ogg", "oga"},
+};
+
+const SAudioFileKind& KindOf(EAudioFileType type) {
+    for (const SAudioFileKind& kind : kAudioFileKinds) {
+        if (kind.type == type) {
+            return kind;
+        }
     }
-    return "wav";
+    return kAudioFileKinds[0];
 }
 
 // Ends what the piece left sounding, once it has rung out for long enough.
@@ -138,10 +146,10 @@ class CPieceEnd {
             ReleasePedals();
             return false;
         }
-        if (!m_endMsec) {
+        if (m_endMsec < 0) {
             m_endMsec = msec + kEffectsTailMs;
         }
-        return msec >= *m_endMsec;
+        return msec >= m_endMsec;
     }
 
   private:
@@ -158,28 +166,56 @@ class CPieceEnd {
 
     fluid_synth_t* m_synth;
     bool m_pedalsReleased = false;
-    std::optional<std::int64_t> m_endMsec;
+    std::int64_t m_endMsec = -1;  // none yet
 };
 
-// FluidSynth's player clock at the start of block `block`: whole milliseconds.
-std::int64_t MsecAt(std::uint64_t block, int blockFrames) {
-    return static_cast<std::int64_t>(
-        kMillisecondsPerSecond *
-        static_cast<double>(block * static_cast<std::uint64_t>(blockFrames)) / kSampleRate);
-}
+// FluidSynth's player, block by block: it runs at the start of each block,
+// inside its render, so what it sends there sounds from the next block on,
+// and it finds the voices that block started with. Here it runs after the
+// block, to the same effect.
+class CPiecePlayer {
+  public:
+    enum class EStep { Goes, Ended, Stopped };
+
+    CPiecePlayer(const CPlayableMidi& piece, fluid_synth_t* synth, int blockFrames)
+        : m_synth(synth), m_sequencer(piece, synth), m_end(synth), m_blockFrames(blockFrames) {}
+
+    // What the player does at the start of `block`, once it is rendered:
+    // whether that was the piece's last block, or `stop` stopped it.
+    EStep AfterBlock(std::uint64_t block, const RenderStop& stop) {
+        const int voicesBefore = fluid_synth_get_active_voice_count(m_synth);
+        const std::int64_t msec = MsecAt(block);
+        if (!m_sequencer.SendUntil(msec, stop)) {
+            return EStep::Stopped;
+        }
+        const int voices =
+            m_voicesAtStart + fluid_synth_get_active_voice_count(m_synth) - voicesBefore;
+        if (m_end.ReachedAt(msec, m_sequencer.Done(), voices)) {
+            return EStep::Ended;
+        }
+        m_voicesAtStart = fluid_synth_get_active_voice_count(m_synth);
+        return EStep::Goes;
+    }
+
+  private:
+    // The player's clock at the start of `block`: whole milliseconds.
+    std::int64_t MsecAt(std::uint64_t block) const {
+        const auto frames = block * static_cast<std::uint64_t>(m_blockFrames);
+        return static_cast<std::int64_t>(kMillisecondsPerSecond * static_cast<double>(frames) /
+                                         kSampleRate);
+    }
+
+    fluid_synth_t* m_synth;
+    CPieceSequencer m_sequencer;
+    CPieceEnd m_end;
+    int m_blockFrames;
+    int m_voicesAtStart = 0;  // as the player's next clock tick finds them
+};
 
 }  // namespace
 
 std::string_view AudioFileExtension(EAudioFileType type) {
-    switch (type) {
-        case EAudioFileType::Flac:
-            return "flac";
-        case EAudioFileType::Ogg:
-            return "ogg";
-        case EAudioFileType::Wav:
-            break;
-    }
-    return "wav";
+    return KindOf(type).extension;
 }
 
 struct CFileRenderer::CImpl {
@@ -213,7 +249,7 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
                                 const RenderStop& stop) {
     const CPlayableMidi piece = PreparePlayableMidi(midi);
     fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.path.c_str());
-    fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", FluidFileType(type));
+    fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", KindOf(type).fluidType);
 
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
@@ -222,12 +258,10 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
     if (!renderer) {
         ThrowWriteError(target, mark);
     }
-    CPieceSequencer sequencer(piece, synth);
-    CPieceEnd end(synth);
+    CPiecePlayer player(piece, synth, m_impl->blockFrames);
     const double pieceSeconds = piece.tempoMap.TicksToMs(piece.totalTicks) / kMillisecondsPerSecond;
     const double blockSeconds = m_impl->blockFrames / kSampleRate;
     SRendered rendered;
-    int voicesAtStart = 0;  // as the player's next clock tick finds them
     for (std::uint64_t block = 0;; ++block) {
         if (stop && stop()) {
             return rendered;
@@ -236,16 +270,11 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
             ThrowWriteError(target, mark);
         }
         rendered.seconds = static_cast<double>(block + 1) * blockSeconds;
-        // FluidSynth's player runs at the start of each block, inside its
-        // render: what it sends there sounds from the next block on, and it
-        // finds the voices that block started with. So it runs here, after.
-        const int voicesBefore = fluid_synth_get_active_voice_count(synth);
-        const std::int64_t msec = MsecAt(block, m_impl->blockFrames);
-        if (!sequencer.SendUntil(msec, stop)) {
+        const CPiecePlayer::EStep step = player.AfterBlock(block, stop);
+        if (step == CPiecePlayer::EStep::Stopped) {
             return rendered;
         }
-        const int voices = voicesAtStart + fluid_synth_get_active_voice_count(synth) - voicesBefore;
-        if (end.ReachedAt(msec, sequencer.Done(), voices) ||
+        if (step == CPiecePlayer::EStep::Ended ||
             rendered.seconds > pieceSeconds + kLongestPastTheEnd) {
             break;
         }
@@ -255,7 +284,6 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
                 return rendered;
             }
         }
-        voicesAtStart = fluid_synth_get_active_voice_count(synth);
     }
     rendered.complete = true;
     return rendered;

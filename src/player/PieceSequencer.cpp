@@ -1,7 +1,6 @@
 #include "player/PieceSequencer.h"
 
 #include <cmath>
-#include <limits>
 
 namespace vorlane {
 
@@ -28,7 +27,7 @@ bool CPieceSequencer::SendUntil(std::int64_t msec, const std::function<bool()>& 
     // As FluidSynth rounds it, without its overflow of a 32-bit tick.
     const double ticks =
         static_cast<double>(msec - m_startMsec) / static_cast<double>(m_msPerTick) + 0.5;
-    constexpr auto kLast = static_cast<double>(std::numeric_limits<std::int64_t>::max() / 2);
+    constexpr double kLast = 0x1p62;  // far past any tick, and within 64 bits
     m_tick = m_startTick + static_cast<std::int64_t>(std::min(ticks, kLast));
     for (STrack& track : m_tracks) {
         while (track.next && static_cast<std::int64_t>(track.next->tick) <= m_tick) {

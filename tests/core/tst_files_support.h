@@ -35,6 +35,29 @@ inline ino_t InodeOf(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// What may stand where a file is looked for, and the reason the file layer
+// gives for each: rows of a test's table, which adds its own.
+inline void AddRowsOfWhatIsNoFile() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "missing"
+                             << "No such file or directory";
+    QTest::newRow("a folder") << "folder"
+                              << "Is a directory";
+    QTest::newRow("a named pipe") << "pipe"
+                                  << "it is a named pipe, not a file";
+}
+
+// Puts a row's `what` at `path`: a folder, a named pipe (never opened to
+// wait, so nothing writes to it), or nothing.
+inline void PutWhatIsNoFile(const fs::path& path, const QString& what) {
+    if (what == "folder") {
+        fs::create_directory(path);
+    } else if (what == "pipe") {
+        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
+    }
+}
+
 // The MIDI files the file tests use, from the tests' one MIDI byte builder.
 using midi::kChannel9StatusAt;
 using midi::MidiOfSize;

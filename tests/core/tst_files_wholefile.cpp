@@ -63,14 +63,7 @@ void TestWholeFile::ReadsEveryByteUpToItsLimit() {
 }
 
 void TestWholeFile::WhatIsNoFileSaysWhat_data() {
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing"
-                             << "No such file or directory";
-    QTest::newRow("a folder") << "folder"
-                              << "Is a directory";
-    QTest::newRow("a named pipe, unless asked for") << "pipe"
-                                                    << "it is a named pipe, not a file";
+    AddRowsOfWhatIsNoFile();
     QTest::newRow("a device") << "/dev/null"
                               << "it is a device, not a file";
 }
@@ -79,14 +72,8 @@ void TestWholeFile::WhatIsNoFileSaysWhat() {
     QFETCH(QString, what);
     QFETCH(QString, reason);
     QTemporaryDir dir;
-    fs::path path = PathOf(dir.path()) / "song.mid";
-    if (what == "folder") {
-        fs::create_directory(path);
-    } else if (what == "pipe") {
-        QCOMPARE(::mkfifo(path.c_str(), 0600), 0);
-    } else if (what.startsWith('/')) {
-        path = PathOf(what);
-    }
+    const fs::path path = what.startsWith('/') ? PathOf(what) : PathOf(dir.path()) / "song.mid";
+    PutWhatIsNoFile(path, what);
 
     const SWholeFile whole = ReadWholeFile(path);
 

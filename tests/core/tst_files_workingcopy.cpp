@@ -234,14 +234,7 @@ void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
 }
 
 void TestWorkingCopy::ReportsWhatCannotBeOpened_data() {
-    QTest::addColumn<QString>("what");
-    QTest::addColumn<QString>("reason");
-    QTest::newRow("missing") << "missing"
-                             << "No such file or directory";
-    QTest::newRow("a folder") << "folder"
-                              << "Is a directory";
-    QTest::newRow("a named pipe") << "pipe"
-                                  << "it is a named pipe, not a file";
+    AddRowsOfWhatIsNoFile();
     QTest::newRow("a name too long") << "long"
                                      << "File name too long";
 }
@@ -249,14 +242,9 @@ void TestWorkingCopy::ReportsWhatCannotBeOpened_data() {
 void TestWorkingCopy::ReportsWhatCannotBeOpened() {
     QFETCH(QString, what);
     QFETCH(QString, reason);
-    fs::path chosen = Folder() / "song.mid";
-    if (what == "folder") {
-        fs::create_directory(chosen);
-    } else if (what == "pipe") {
-        QCOMPARE(::mkfifo(chosen.c_str(), 0600), 0);  // never opened to wait: nothing writes
-    } else if (what == "long") {
-        chosen = Folder() / (std::string(300, 'x') + ".mid");
-    }
+    const fs::path chosen =
+        Folder() / (what == "long" ? std::string(300, 'x') + ".mid" : std::string("song.mid"));
+    PutWhatIsNoFile(chosen, what);
 
     const SCopyOutcome outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());
 

@@ -107,6 +107,10 @@ std::string Quoted(std::string_view bytes) {
     return quoted + "\"";
 }
 
+std::string QuotedFolder(const std::filesystem::path& folder) {
+    return folder.empty() ? std::string("the current folder") : Quoted(folder);
+}
+
 std::string ShownName(std::string_view bytes) {
     return NeedsEscaping(bytes) ? Quoted(bytes) : std::string(bytes);
 }

@@ -25,6 +25,9 @@ inline std::string Quoted(const std::filesystem::path& path) {
     return Quoted(std::string_view(path.native()));
 }
 
+// A folder in a sentence: Quoted(), or "the current folder" for an empty path.
+std::string QuotedFolder(const std::filesystem::path& folder);
+
 // As it is when nothing in it needs escaping, else Quoted(): for lines that
 // show a name alone, such as vorlane-rip's "song.mid -> song_01.mid".
 std::string ShownName(std::string_view bytes);

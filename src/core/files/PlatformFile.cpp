@@ -23,7 +23,7 @@ constexpr long kProcFileSystem = 0x9fa0;
 // A symbolic link chain longer than the system follows is a loop.
 constexpr int kLongestLinkChain = 40;
 // Enough to need a new block of any file system, little enough to cost nothing.
-constexpr std::size_t kProbeBytes = 64 * 1024;
+constexpr std::size_t kProbeBytes = std::size_t{64} * 1024;
 // Hidden part names: "." + name + "." + six characters + ".part".
 constexpr std::size_t kPartSuffixLength = 6;
 constexpr std::string_view kPartEnd = ".part";
@@ -336,8 +336,12 @@ SNewFile CreatePartFileIn(const std::filesystem::path& folder, std::string_view 
         for (char& digit : suffix) {
             digit = kPartDigits[random() % (sizeof kPartDigits - 1)];
         }
-        created.path = (folder.empty() ? std::filesystem::path(".") : folder) /
-                       ("." + stem + "." + suffix + std::string(kPartEnd));
+        std::string hidden = ".";
+        hidden += stem;
+        hidden += '.';
+        hidden += suffix;
+        hidden += kPartEnd;
+        created.path = (folder.empty() ? std::filesystem::path(".") : folder) / hidden;
         SOpened opened =
             OpenOfType(created.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, OnlyRegular);
         created.error = opened.error;

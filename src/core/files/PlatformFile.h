@@ -21,7 +21,10 @@ namespace vorlane::platform {
 struct SFileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
-    auto operator<=>(const SFileIdentity&) const = default;
+    bool operator==(const SFileIdentity&) const = default;
+    bool operator<(const SFileIdentity& other) const {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
 };
 
 enum class EFileType { Regular, Folder, NamedPipe, Device, Socket, SymbolicLink, Other };

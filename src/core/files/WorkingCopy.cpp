@@ -23,8 +23,7 @@ constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kKernelCopyStep = std::size_t{1} << 30;
 
 std::string FolderOf(const fs::path& path) {
-    const fs::path folder = path.parent_path();
-    return folder.empty() ? std::string("the current folder") : Quoted(folder);
+    return QuotedFolder(path.parent_path());
 }
 
 fs::path FolderPath(const fs::path& file) {
