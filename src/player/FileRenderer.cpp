@@ -87,13 +87,14 @@ std::string SaidSince(CFluidMessageLog::Mark mark) {
 }
 
 // FluidSynth's words name the file by the path it was given; the person knows
-// it by the name it is to have.
+// it by the name it is to have, shown safely.
 std::string SaidAbout(const SRenderTarget& target, CFluidMessageLog::Mark mark) {
     std::string said = SaidSince(mark);
     const std::string& path = target.path.native();
+    const std::string name = Quoted(target.name);
     for (std::size_t at = said.find(path); !path.empty() && at != std::string::npos;
-         at = said.find(path, at + target.name.size())) {
-        said.replace(at, path.size(), target.name);
+         at = said.find(path, at + name.size())) {
+        said.replace(at, path.size(), name);
     }
     return said;
 }

@@ -242,6 +242,19 @@ class TestCliRip : public QObject {
         QCOMPARE(ReadFile(scratch.Out() / ResultName(name)), OneTrack(Bytes({0, 0x88, 60, 100})));
     }
 
+    // The longest names a folder takes rip too: nothing is named after the
+    // result but the result.
+    void aSongOfALongNameRips() {
+        const CScratch scratch;
+        const std::string name = std::string(246, 'n') + ".mid";  // 250 bytes; the result 253
+        const fs::path song = scratch.Put(name, OneTrack(Bytes({0, 0x98, 60, 100})));
+
+        const SFileOutcome outcome = RipInto(song, std::nullopt);
+
+        QVERIFY2(outcome.errors.empty(), Said(outcome).c_str());
+        QCOMPARE(ReadFile(scratch.In() / ResultName(name)), OneTrack(Bytes({0, 0x88, 60, 100})));
+    }
+
     // What a run cannot make is known, and said, before any work starts.
     void resultsAreCheckedBeforeAnyWork_data() {
         QTest::addColumn<QStringList>("files");  // in the "in" folder
