@@ -368,7 +368,7 @@ void CVorlaneDlg::LoadChosenFile(const std::filesystem::path& path) {
     ResetProgress();
 }
 
-// A load that ends before the copy: the part's message, then which file and why.
+// A load that ends before the copy: "Can't create Temp file", then which file and why.
 void CVorlaneDlg::RefuseLoad(const QString& shownPath, const std::string& reason) {
     m_strFileName = QFileInfo(shownPath).fileName();
     m_stFileName->setText(m_strFileName);

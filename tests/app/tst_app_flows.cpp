@@ -137,7 +137,7 @@ void TestFlows::failedLoadLeavesNothingToPlayRipOrSave_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("a file the player refuses")
         << EFailedLoad::PlayerRefusesTheFile << QStringLiteral("the player refused \"Open\"");
-    // The part's message, then which file and why.
+    // "Can't create Temp file", then which file and why.
     QTest::newRow("the working copy itself")
         << EFailedLoad::TheWorkingCopyItself
         << QStringLiteral(

@@ -215,7 +215,7 @@ QString PutWhatTheLoadMeets(const CDialogRig& rig, const QString& name,
 }  // namespace
 
 // A file named on the command line loads as the file dialog's choice would,
-// and a load that fails says which file and why under the part's message.
+// and a load that fails says which file and why under "Can't create Temp file".
 void TestOpening::fileAtStartLoadsAsLoadFileWould() {
     QFETCH(QString, name);
     QFETCH(QString, reason);
