@@ -52,7 +52,8 @@ int main(int argc, char* argv[]) {
     std::vector<double> cpTimes;
     for (int run = 0; run < 15; ++run) {
         oursTimes.push_back(vorlane::bench::MedianSeconds(1, [&] {
-            if (vorlane::CopyFileToWorkingCopy(source, copy) != vorlane::ECopyResult::Copied) {
+            if (vorlane::CopyFileToWorkingCopy(source, copy).result !=
+                vorlane::ECopyResult::Copied) {
                 std::fprintf(stderr, "the copy failed\n");
                 std::exit(1);
             }

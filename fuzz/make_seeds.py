@@ -4,22 +4,12 @@ script: one file per thing the walk and the check before playing tell apart.
 Run it again after changing it and commit what it writes."""
 
 import pathlib
-import struct
+import sys
 
-
-def chunk(kind, data):
-    return kind + struct.pack(">I", len(data)) + bytes(data)
-
-
-def header(fmt, tracks, division=96, extra=b""):
-    return chunk(b"MThd", struct.pack(">HHH", fmt, tracks, division) + extra)
-
-
-def smf(*tracks, fmt=1, division=96):
-    return header(fmt, len(tracks), division) + b"".join(chunk(b"MTrk", t) for t in tracks)
-
-
-EOT = bytes([0x00, 0xFF, 0x2F, 0x00])
+# The tests' one MIDI byte builder; no bytecode is left in the source tree.
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "support"))
+from smf_bytes import EOT, chunk, header, smf  # noqa: E402
 DRUMS = bytes([0x00, 0x99, 0x24, 0x64, 0x00, 0x98, 0x26, 0x64, 0x10, 0x88, 0x26, 0x00])
 LONGEST_PAUSE_NOTE = bytes([0xFF, 0xFF, 0xFF, 0x7F, 0x99, 0x24, 0x64])
 

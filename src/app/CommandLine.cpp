@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 namespace {
@@ -9,9 +10,28 @@ namespace {
 const QString kHelpName = QStringLiteral("help");
 const QString kVersionName = QStringLiteral("version");
 
+// Where the first file is among the arguments, by the parser's rule: the first
+// one that is no option, or the first after "--".
+std::optional<std::size_t> FirstFileAt(const std::vector<std::string>& arguments) {
+    for (std::size_t index = 1; index < arguments.size(); ++index) {
+        const std::string& argument = arguments[index];
+        if (argument == "--") {
+            return index + 1 < arguments.size() ? std::optional(index + 1) : std::nullopt;
+        }
+        if (argument == "-" || !argument.starts_with('-')) {
+            return index;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
-SCommandLine ReadCommandLine(const QStringList& arguments) {
+SCommandLine ReadCommandLine(const std::vector<std::string>& raw) {
+    QStringList arguments;
+    for (const std::string& argument : raw) {
+        arguments << QString::fromLocal8Bit(argument);
+    }
     const QString program =
         arguments.isEmpty() ? QStringLiteral("vorlane") : QFileInfo(arguments.front()).fileName();
     QCommandLineParser parser;
@@ -46,15 +66,25 @@ SCommandLine ReadCommandLine(const QStringList& arguments) {
                            QStringLiteral("\nTry '") + program +
                            QStringLiteral(" --help' for more information.\n");
     } else if (!parser.positionalArguments().isEmpty()) {
-        commandLine.file = parser.positionalArguments().front();
+        // The bytes as given: decoded to text, a name that is no UTF-8 would be
+        // another name.
+        const std::optional<std::size_t> at = FirstFileAt(raw);
+        commandLine.file =
+            at ? std::filesystem::path(raw[*at])
+               : std::filesystem::path(
+                     QFile::encodeName(parser.positionalArguments().front()).toStdString());
     }
     return commandLine;
 }
 
-QStringList ArgumentsOf(int argc, const char* const* argv) {
-    QStringList arguments;
-    for (int i = 0; i < argc; ++i) {
-        arguments << QString::fromLocal8Bit(argv[i]);
+SCommandLine ReadCommandLine(const QStringList& arguments) {
+    std::vector<std::string> raw;
+    for (const QString& argument : arguments) {
+        raw.push_back(argument.toLocal8Bit().toStdString());
     }
-    return arguments;
+    return ReadCommandLine(raw);
+}
+
+std::vector<std::string> ArgumentsOf(int argc, const char* const* argv) {
+    return {argv, argv + argc};
 }

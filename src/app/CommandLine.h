@@ -2,7 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 // What the program's command line asks for: `vorlane [FILE...]`, --help or
 // --version.
@@ -14,13 +17,18 @@ struct SCommandLine {
         Wrong,    // print `text` on stderr and end with 2
     };
     EAnswer answer = EAnswer::Run;
-    std::optional<QString> file;  // the first file named; any further ones are ignored
+    // The first file named, its bytes as given: a name need not be UTF-8. Any
+    // further ones are ignored.
+    std::optional<std::filesystem::path> file;
     QString text;
 };
 
-// Reads the arguments, the program's own name first. Needs no application
-// object, so help and the version are answered before a window system is needed.
+// Reads the arguments, the program's own name first, as bytes. Needs no
+// application object, so help and the version are answered before a window
+// system is needed.
+SCommandLine ReadCommandLine(const std::vector<std::string>& arguments);
+// The same for arguments given as text (UTF-8).
 SCommandLine ReadCommandLine(const QStringList& arguments);
 
-// The arguments of main() as Qt decodes them.
-QStringList ArgumentsOf(int argc, const char* const* argv);
+// The arguments of main(), as bytes.
+std::vector<std::string> ArgumentsOf(int argc, const char* const* argv);

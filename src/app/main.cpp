@@ -17,8 +17,8 @@ int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral(VORLANE_DESKTOP_ID));
     // Read again once Qt has taken out the options that are its own (-platform,
-    // -style, ...).
-    const SCommandLine commandLine = ReadCommandLine(QApplication::arguments());
+    // -style, ...) from argv.
+    const SCommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv));
     if (commandLine.answer != SCommandLine::EAnswer::Run) {
         QTextStream(stderr) << commandLine.text;
         return 2;

@@ -1,7 +1,5 @@
 #include "app/mediactl.h"
 
-#include <QFile>
-
 Cmci::Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent)
     : QObject(parent), m_player(std::move(player)) {
     // A queued connection copies the event through its meta-type.
@@ -28,8 +26,8 @@ void Cmci::SetDeviceType(const QString& type) {
     m_player->SetDeviceType(type.toStdString());
 }
 
-void Cmci::SetFileName(const QString& name) {
-    m_player->SetFileName(QFile::encodeName(name).toStdString());
+void Cmci::SetFileName(const std::filesystem::path& name) {
+    m_player->SetFileName(name.native());
 }
 
 void Cmci::SetCommand(const QString& command) {

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 
 #include "core/midi/ChannelRip.h"
@@ -28,7 +29,8 @@ class Cmci : public QObject {
     void SetShareable(bool shareable);
     void SetDeviceType(const QString& type);
 
-    void SetFileName(const QString& name);
+    // The file's path as bytes, as the system names it.
+    void SetFileName(const std::filesystem::path& name);
     // "Open", "Close", "Play", "Stop" or "Seek"; throws vorlane::CPlayerError on failure.
     void SetCommand(const QString& command);
 

@@ -9,7 +9,7 @@
 
 CVorlaneApp theApp;
 
-int CVorlaneApp::InitInstance(const std::optional<QString>& file) {
+int CVorlaneApp::InitInstance(const std::optional<std::filesystem::path>& file) {
     std::unique_ptr<vorlane::CMediaPlayer> player;
     try {
         player = vorlane::CreateDesktopPlayer();

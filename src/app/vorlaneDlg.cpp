@@ -28,6 +28,9 @@
 #include "app/SeekBar.h"
 #include "app/resource.h"
 #include "core/files/ChannelListing.h"
+#include "core/files/FileNames.h"
+#include "core/files/NewFile.h"
+#include "core/files/PathBytes.h"
 #include "core/files/WorkingCopy.h"
 #include "ui_vorlaneDlg.h"
 
@@ -36,8 +39,20 @@ namespace {
 const QColor kStaticTextColour(255, 255, 0);  // yellow on the blue tiles
 const QColor kProgressBarColour(0, 225, 200);
 
-std::filesystem::path ToPath(const QString& path) {
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
+// What Rip Melody and Save File add when the working copy is no longer the one
+// this window wrote.
+const QString kWorkingCopyReplaced = QStringLiteral(
+    "Another program has replaced the working copy \"temp_midi.mid\" since this window "
+    "last wrote it: load the song again.");
+
+// A name as the person reads it: bytes that are no UTF-8 show as U+FFFD.
+QString Shown(const std::filesystem::path& bytes) {
+    return QFile::decodeName(QByteArray::fromStdString(bytes.native()));
+}
+
+// Words made by the file layer: names in them are escaped, so they are UTF-8.
+QString Said(const std::string& text) {
+    return QString::fromStdString(text);
 }
 
 }  // namespace
@@ -331,12 +346,16 @@ void CVorlaneDlg::OnCancel() {
     m_mci.SetCommand(QStringLiteral("Close"));
 }
 
-QString CVorlaneDlg::WorkingFilePath(const QString& bareName) const {
-    return QDir(m_workingFolder).filePath(bareName);
+std::filesystem::path CVorlaneDlg::WorkingFilePath(const std::string& bareName) const {
+    return m_workingFolder / bareName;
 }
 
-QString CVorlaneDlg::WorkingCopyPath() const {
-    return WorkingFilePath(QString::fromUtf8(vorlane::kWorkingCopyName));
+std::filesystem::path CVorlaneDlg::WorkingCopyPath() const {
+    return WorkingFilePath(std::string(vorlane::kWorkingCopyName));
+}
+
+QString CVorlaneDlg::WorkingFolder() const {
+    return Shown(m_workingFolder);
 }
 
 void CVorlaneDlg::ResetProgress() {
@@ -353,17 +372,43 @@ void CVorlaneDlg::OnLoad() {
         m_btnPlay->setEnabled(false);
         return;
     }
-    LoadChosenFile(*chosen);
+    LoadShownPath(*chosen);
 }
 
-void CVorlaneDlg::LoadFile(const QString& path) {
+void CVorlaneDlg::LoadFile(const std::filesystem::path& path) {
     RunHandler([this, &path] {
         StopForLoad();
         LoadChosenFile(path);
     });
 }
 
-void CVorlaneDlg::LoadFileSoon(const QString& path) {
+void CVorlaneDlg::LoadFile(const QString& path) {
+    RunHandler([this, &path] {
+        StopForLoad();
+        LoadShownPath(path);
+    });
+}
+
+// Qt shows a name that is no UTF-8 with U+FFFD in place of its bytes: they
+// are looked for in its folder, and a name that could be more than one file is
+// refused rather than taken for another.
+void CVorlaneDlg::LoadShownPath(const QString& path) {
+    std::error_code error;
+    const std::optional<std::filesystem::path> bytes = vorlane::PathFromShownText(
+        QDir::cleanPath(path).toStdString(),
+        [](std::string_view name) {
+            return QFile::decodeName(QByteArray(name.data(), static_cast<qsizetype>(name.size())))
+                .toStdString();
+        },
+        error);
+    if (bytes) {
+        LoadChosenFile(*bytes);
+    } else {
+        RefuseLoad(path, error.message());
+    }
+}
+
+void CVorlaneDlg::LoadFileSoon(const std::filesystem::path& path) {
     m_fileToLoad = path;
     m_loadSoon.start();
 }
@@ -379,11 +424,15 @@ void CVorlaneDlg::StopForLoad() {
 // The chosen file's folder becomes the working folder, its name is shown, and
 // its copy opened in the player. A load that ends without the copy open leaves
 // nothing to play, rip or save: not the file before, nor another one's copy.
-void CVorlaneDlg::LoadChosenFile(const QString& path) {
-    const QFileInfo chosenFile(QDir::cleanPath(path));
-    m_workingFolder = chosenFile.absolutePath();
-    m_strFileName = chosenFile.fileName();
+void CVorlaneDlg::LoadChosenFile(const std::filesystem::path& path) {
+    const std::filesystem::path chosen = std::filesystem::absolute(path).lexically_normal();
+    m_workingFolder = chosen.parent_path();
+    m_chosenName = chosen.filename().native();
+    m_strFileName = Shown(chosen.filename());
     m_stFileName->setText(m_strFileName);
+    m_workingCopy.reset();
+    // Left by a program killed while it wrote, where unnamed files cannot be made.
+    vorlane::RemoveAbandonedPartFiles(m_workingFolder);
 
     if (!OpenNewWorkingCopy()) {
         DisableWorkingCopyButtons();
@@ -397,21 +446,52 @@ void CVorlaneDlg::LoadChosenFile(const QString& path) {
     ApplyMute();
 }
 
+// A load that ends before the copy: "Can't create Temp file", then which file and why.
+void CVorlaneDlg::RefuseLoad(const QString& shownPath, const std::string& reason) {
+    m_strFileName = QFileInfo(shownPath).fileName();
+    m_stFileName->setText(m_strFileName);
+    m_workingCopy.reset();
+    DisableWorkingCopyButtons();
+    MessageBox(QStringLiteral("Can't create Temp file\n") +
+               Said(vorlane::Quoted(shownPath.toStdString())) + QStringLiteral(": ") +
+               Said(reason) + QLatin1Char('.'));
+}
+
 // False once the person has been told why the chosen file is not open in the
-// player: "Can't create Temp file", or the error that stopped the copy or the
-// player, in a stop box.
+// player: "Can't create Temp file" and the reason, or the error that stopped
+// the copy or the player, in a stop box.
 bool CVorlaneDlg::OpenNewWorkingCopy() {
     try {
-        if (!CopyToWorkingCopy()) {
-            MessageBox(QStringLiteral("Can't create Temp file"));
+        std::string reason;
+        if (!CopyToWorkingCopy(reason)) {
+            MessageBox(QStringLiteral("Can't create Temp file\n") +
+                       Said(vorlane::Quoted(m_chosenName)) + QStringLiteral(": ") + Said(reason) +
+                       QLatin1Char('.'));
             return false;
         }
-        m_mci.SetFileName(WorkingCopyPath());
-        m_mci.SetCommand(QStringLiteral("Open"));
+        OpenInPlayer();
         return true;
     } catch (...) {
         ShowError(std::current_exception());
         return false;
+    }
+}
+
+// The player names the file it reads, the working copy; the person chose
+// another name, and hears that one.
+void CVorlaneDlg::OpenInPlayer() {
+    m_mci.SetFileName(WorkingCopyPath());
+    try {
+        m_mci.SetCommand(QStringLiteral("Open"));
+    } catch (const vorlane::CPlayerError& error) {
+        std::string text = error.what();
+        const std::string workingCopy = vorlane::Quoted(WorkingCopyPath());
+        const std::string chosen = vorlane::Quoted(WorkingFilePath(m_chosenName));
+        for (std::size_t at = text.find(workingCopy); at != std::string::npos;
+             at = text.find(workingCopy, at + chosen.size())) {
+            text.replace(at, workingCopy.size(), chosen);
+        }
+        throw vorlane::CPlayerError(text);
     }
 }
 
@@ -421,16 +501,34 @@ void CVorlaneDlg::DisableWorkingCopyButtons() {
     m_btnSave->setEnabled(false);
 }
 
-bool CVorlaneDlg::CopyToWorkingCopy() {
-    const auto result = vorlane::CopyFileToWorkingCopy(ToPath(WorkingFilePath(m_strFileName)),
-                                                       ToPath(WorkingCopyPath()));
-    return result == vorlane::ECopyResult::Copied;
+bool CVorlaneDlg::CopyToWorkingCopy(std::string& reason) {
+    const vorlane::SCopyOutcome outcome =
+        vorlane::CopyFileToWorkingCopy(WorkingFilePath(m_chosenName), WorkingCopyPath());
+    if (outcome.result != vorlane::ECopyResult::Copied) {
+        reason = outcome.reason;
+        return false;
+    }
+    m_workingCopy = outcome.stamp;
+    return true;
+}
+
+// The working copy is no longer this window's: nothing was changed, and there
+// is nothing to rip or save until the song is loaded again.
+void CVorlaneDlg::SayWorkingCopyReplaced(const QString& firstLine) {
+    m_btnRip->setEnabled(false);
+    m_btnSave->setEnabled(false);
+    MessageBox(firstLine + QLatin1Char('\n') + kWorkingCopyReplaced);
 }
 
 void CVorlaneDlg::OnRipMelody() {
-    switch (vorlane::RipWorkingCopy(ToPath(WorkingCopyPath()))) {
+    const vorlane::SRipOutcome outcome =
+        vorlane::RipWorkingCopy(WorkingCopyPath(), m_workingCopy, m_nRipChannel);
+    switch (outcome.result) {
         case vorlane::ERipResult::CannotOpen:
             MessageBox(QStringLiteral("Can't open temp file"));
+            return;
+        case vorlane::ERipResult::NotOurs:
+            SayWorkingCopyReplaced(QStringLiteral("Can't open temp file"));
             return;
         case vorlane::ERipResult::TooBig:
             MessageBox(QStringLiteral("This file is too big to rip!"), QStringLiteral("Error"),
@@ -443,6 +541,7 @@ void CVorlaneDlg::OnRipMelody() {
         case vorlane::ERipResult::Ripped:
             break;
     }
+    m_workingCopy = outcome.stamp;
     m_mci.SetCommand(QStringLiteral("Close"));
     m_mci.SetFileName(WorkingCopyPath());
     m_mci.SetCommand(QStringLiteral("Open"));
@@ -454,11 +553,15 @@ void CVorlaneDlg::OnRipMelody() {
 }
 
 void CVorlaneDlg::OnSave() {
-    const QString resultName =
-        QString::fromStdString(vorlane::ResultName(m_strFileName.toStdString()));
-    vorlane::RenameNoReplace(ToPath(WorkingCopyPath()), ToPath(WorkingFilePath(resultName)));
+    const std::string resultName = vorlane::ResultName(m_chosenName);
+    if (vorlane::SaveWorkingCopy(WorkingCopyPath(), WorkingFilePath(resultName), m_workingCopy) ==
+        vorlane::ESaveResult::NotOurs) {
+        SayWorkingCopyReplaced(QStringLiteral("Can't open temp file"));
+        return;
+    }
+    m_workingCopy.reset();  // saved away: temp_midi.mid is no longer this window's
     // The name goes in as plain text: a "%" in it shows as it is.
-    MessageBox(QStringLiteral("The rip file is save as ") + resultName);
+    MessageBox(QStringLiteral("The rip file is save as ") + Shown(resultName));
 }
 
 void CVorlaneDlg::OnPlay() {
@@ -507,8 +610,7 @@ void CVorlaneDlg::ReopenAfterPlayback() {
 // numbers alone.
 void CVorlaneDlg::ShowChannels() {
     const std::optional<vorlane::CChannelSummaries> summaries =
-        m_btnRip->isEnabled() ? vorlane::ReadChannelSummaries(ToPath(WorkingCopyPath()))
-                              : std::nullopt;
+        m_btnRip->isEnabled() ? vorlane::ReadChannelSummaries(WorkingCopyPath()) : std::nullopt;
     QStringList items;
     for (int channel = 1; channel <= 16; ++channel) {
         items << (summaries ? QString::fromStdString(vorlane::DescribeChannel(

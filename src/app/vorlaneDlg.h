@@ -8,13 +8,17 @@
 #include <QTimer>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 #include <variant>
 
 #include "app/DialogPrompts.h"
 #include "app/mediactl.h"
+#include "core/files/WorkingCopy.h"
 #include "player/MediaPlayer.h"
 
 class CChannelChooser;
@@ -85,20 +89,24 @@ class CVorlaneDlg : public QDialog {
     void OnSeek(int position);
 
     // Loads `path` as Load File loads the file chosen in its dialog, the same
-    // messages included: a file named on the command line or dropped on the window.
+    // messages included: a file named on the command line or dropped on the
+    // window. The path is bytes, as the system names the file.
+    void LoadFile(const std::filesystem::path& path);
+    // The same for a path as Qt shows it, as text (see PathFromShownText).
     void LoadFile(const QString& path);
     // LoadFile once the events now waiting have been handled: once the window
     // shows at start, once a drop is over.
-    void LoadFileSoon(const QString& path);
+    void LoadFileSoon(const std::filesystem::path& path);
 
-    // Copies the chosen file into the working copy; false when either cannot be
-    // opened or the chosen file is the working copy itself.
-    bool CopyToWorkingCopy();
+    // Copies the chosen file into the working copy; false, with the reason a
+    // person reads, when either cannot be opened or the chosen file is the
+    // working copy itself.
+    bool CopyToWorkingCopy(std::string& reason);
 
     bool IsProgressTimerRunning() const { return m_timer1.isActive(); }
     // The channel Rip Melody silences, and Mute silences in playback: 1 to 16.
     int RipChannel() const { return m_nRipChannel; }
-    QString WorkingFolder() const { return m_workingFolder; }
+    QString WorkingFolder() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -126,13 +134,17 @@ class CVorlaneDlg : public QDialog {
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ResetProgress();
     void StopForLoad();
-    void LoadChosenFile(const QString& path);
+    void LoadShownPath(const QString& path);
+    void LoadChosenFile(const std::filesystem::path& path);
     bool OpenNewWorkingCopy();
+    void OpenInPlayer();
+    void RefuseLoad(const QString& shownPath, const std::string& reason);
+    void SayWorkingCopyReplaced(const QString& firstLine);
     void DisableWorkingCopyButtons();
     void ReopenAfterPlayback();
     bool AcceptsDrop(const QMimeData* dragged) const;
-    QString WorkingFilePath(const QString& bareName) const;
-    QString WorkingCopyPath() const;
+    std::filesystem::path WorkingFilePath(const std::string& bareName) const;
+    std::filesystem::path WorkingCopyPath() const;
 
     std::unique_ptr<Ui::CVorlaneDlg> m_ui;
     std::unique_ptr<CDialogPrompts> m_prompts;
@@ -144,16 +156,21 @@ class CVorlaneDlg : public QDialog {
     CSeekBar* m_progress = nullptr;
     QPushButton* m_btnPlay = nullptr;
     Cmci m_mci;
-    QString m_strFileName;  // bare name of the chosen file
+    QString m_strFileName;  // bare name of the chosen file, as shown
     QIcon m_hIcon;
     CChannelChooser* m_cbChannel = nullptr;  // the channel Rip Melody silences
     QCheckBox* m_chkMute = nullptr;          // silences that channel in playback
     int m_nRipChannel = 9;
 
-    QString m_workingFolder;  // the chosen file's folder, where every file lies
-    QTimer m_timer1;          // moves the progress bar while a piece plays
-    QTimer m_loadSoon;        // LoadFileSoon's, and the file it loads
-    QString m_fileToLoad;
+    // Names are bytes, as the system keeps them; QStrings only show them.
+    std::filesystem::path m_workingFolder;  // the chosen file's folder, where every file lies
+    std::string m_chosenName;               // the chosen file's bare name
+    // The working copy as this window's last Load or Rip left it; nothing once
+    // saved away or before a Load. Rip Melody and Save File act only on it.
+    std::optional<vorlane::SWorkingCopyStamp> m_workingCopy;
+    QTimer m_timer1;    // moves the progress bar while a piece plays
+    QTimer m_loadSoon;  // LoadFileSoon's, and the file it loads
+    std::filesystem::path m_fileToLoad;
     QPixmap m_tile;  // the background tile, decoded once
 };
 

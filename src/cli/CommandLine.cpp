@@ -27,9 +27,14 @@ constexpr const char* kFooter =
     "dot of its name), beside FILE or in DIR. Each note-on of a silenced channel\n"
     "becomes a note-off, with or without running status; no other byte changes and\n"
     "the length stays. FILE itself is only read, no existing file is ever replaced,\n"
-    "and nothing partial is left under a result name, not even when interrupted. A\n"
-    "file that is not a Standard MIDI File is reported and skipped; the others go on.\n"
-    "One line per file done goes to standard output, errors to standard error.\n"
+    "and a result has no name until it is complete, so nothing partial is left, not\n"
+    "even when interrupted or killed. Every result name is checked before any work:\n"
+    "one that exists, or that two results would share, is said at once. A file that\n"
+    "is not a Standard MIDI File is reported and skipped; the others go on. A FILE\n"
+    "that is no file in a folder (a named pipe, /dev/stdin) needs --output-dir.\n"
+    "One line per file done goes to standard output, errors to standard error;\n"
+    "names with control characters or bytes that are not UTF-8 are shown quoted,\n"
+    "with C escapes. Standard output that cannot be written is an error.\n"
     "\n"
     "With --list, standard output gets one line for each channel that plays notes,\n"
     "file by file in channel order, its fields separated by tabs: FILE, the channel\n"
@@ -68,6 +73,19 @@ class CHelpFormatter : public CLI::Formatter {
     }
 };
 
+// Numbers as a person writes them: "010" is ten to a musician, not eight, and
+// "0x0A" no channel at all. CLI11 would read both the C way; these never reach it.
+const CLI::Validator kDecimal(
+    [](std::string& text) -> std::string {
+        const bool digits =
+            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || (text.size() > 1 && text.front() == '0')) {
+            return "a plain decimal number is wanted, without leading zeros: " + text;
+        }
+        return {};
+    },
+    "", "DECIMAL");
+
 unsigned DefaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : cores;
@@ -97,6 +115,7 @@ void DescribeOptions(CLI::App& app, SRawOptions& raw) {
     app.add_option("--channel", raw.channels,
                    "Silence channel N, 1 to 16 as musicians number them (note-on status\n"
                    "0x90 + N - 1); may be given more than once; default 9")
+        ->check(kDecimal)
         ->check(CLI::Range(1, 16))
         ->allow_extra_args(false)  // one N each time: "--channel 9 song.mid" is a song
         ->option_text("N");
@@ -110,6 +129,7 @@ void DescribeOptions(CLI::App& app, SRawOptions& raw) {
                  "desktop's General MIDI SoundFont, ringing out to the end")
         ->check(CLI::IsMember({"wav", "flac", "ogg"}));
     app.add_option("--jobs", raw.jobs, "Render N files at once; default: the number of cores")
+        ->check(kDecimal)
         ->check(CLI::Range(1U, 1024U))
         ->option_text("N");
     app.add_flag("-q,--quiet", raw.quiet, "Print only the errors");

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 
 #include "cli/RipReport.h"
+#include "core/files/FileNames.h"
 
 namespace vorlane::cli {
 
@@ -31,6 +33,8 @@ void WriteLine(std::FILE* stream, const std::string& line) {
     std::fputc('\n', stream);
 }
 
+constexpr const char* kErrorPrefix = "vorlane-rip: ";
+
 }  // namespace
 
 std::string ProgressLine(const std::string& file, double renderedSeconds, double pieceSeconds,
@@ -45,7 +49,7 @@ std::string ProgressLine(const std::string& file, double renderedSeconds, double
                              DurationText(shown) + " / " + DurationText(pieceSeconds);
     // The name gives way first, so that a line never wraps.
     const std::size_t room = width > tail.size() ? width - tail.size() : 0;
-    std::string name = file;
+    std::string name = ShownName(file);
     if (name.size() > room) {
         name = room > 3 ? "..." + name.substr(name.size() - (room - 3)) : std::string();
     }
@@ -53,14 +57,17 @@ std::string ProgressLine(const std::string& file, double renderedSeconds, double
     return line.size() > width ? line.substr(0, width) : line;
 }
 
-CConsole::CConsole(bool quiet, bool progressBars, std::size_t workers)
-    : m_quiet(quiet), m_progressBars(progressBars), m_bars(workers) {}
+CConsole::CConsole(bool quiet, bool progressBars, std::size_t workers, bool outputClosed)
+    : m_quiet(quiet), m_progressBars(progressBars), m_bars(workers) {
+    if (outputClosed) {
+        m_outputError = std::make_error_code(std::errc::bad_file_descriptor);
+    }
+}
 
 CConsole::~CConsole() {
     Flush();
     std::lock_guard lock(m_mutex);
     EraseBarsLocked();
-    std::fflush(stdout);
 }
 
 void CConsole::Report(std::size_t index, SFileOutcome outcome) {
@@ -108,27 +115,57 @@ void CConsole::EndProgress(std::size_t worker) {
     DrawBarsLocked();
 }
 
+void CConsole::ReportAtStart(const std::vector<std::string>& errors) {
+    std::lock_guard lock(m_mutex);
+    for (const std::string& error : errors) {
+        PrintErrorLocked(error);
+    }
+}
+
 bool CConsole::AnyFailed() const {
     std::lock_guard lock(m_mutex);
     return m_anyFailed;
 }
 
 void CConsole::PrintLocked(const SFileOutcome& outcome) {
+    // Standard output first, flushed, so that a terminal shows both in order.
     if (!outcome.done.empty() && !m_quiet) {
-        WriteLine(stdout, outcome.done);
+        WriteOutLocked(outcome.done + "\n", true);
     }
-    // Standard output first, so that a terminal shows both in order.
-    std::fflush(stdout);
     for (const std::string& error : outcome.errors) {
-        WriteLine(stderr, "vorlane-rip: " + error);
+        PrintErrorLocked(error);
     }
-    m_anyFailed = m_anyFailed || !outcome.errors.empty();
+}
+
+void CConsole::PrintErrorLocked(const std::string& error) {
+    WriteLine(stderr, kErrorPrefix + error);
+    m_anyFailed = true;
+}
+
+bool CConsole::WriteOutLocked(const std::string& text, bool flush) {
+    if (!m_outputError) {
+        errno = 0;
+        const bool written = std::fputs(text.c_str(), stdout) >= 0 &&
+                             (!flush || std::fflush(stdout) == 0) && std::ferror(stdout) == 0;
+        if (written) {
+            return true;
+        }
+        m_outputError = std::error_code(errno != 0 ? errno : EIO, std::generic_category());
+    }
+    // Said once; nothing more goes there, the progress bars neither.
+    if (!m_outputErrorSaid) {
+        m_outputErrorSaid = true;
+        m_progressBars = false;
+        m_barLinesDrawn = 0;
+        PrintErrorLocked("cannot write to standard output: " + m_outputError.message());
+    }
+    return false;
 }
 
 void CConsole::EraseBarsLocked() {
     if (m_barLinesDrawn > 0) {
         // Up to the first bar, then clear from there to the end of the screen.
-        std::fprintf(stdout, "\x1b[%zuA\r\x1b[J", m_barLinesDrawn);
+        WriteOutLocked("\x1b[" + std::to_string(m_barLinesDrawn) + "A\r\x1b[J", false);
         m_barLinesDrawn = 0;
     }
 }
@@ -138,13 +175,17 @@ void CConsole::DrawBarsLocked() {
         return;
     }
     const std::size_t width = TerminalWidth() - 1;
+    std::string lines;
+    std::size_t drawn = 0;
     for (const SBar& bar : m_bars) {
         if (bar.active) {
-            WriteLine(stdout, ProgressLine(bar.file, bar.rendered, bar.length, width));
-            ++m_barLinesDrawn;
+            lines += ProgressLine(bar.file, bar.rendered, bar.length, width) + "\n";
+            ++drawn;
         }
     }
-    std::fflush(stdout);
+    if (WriteOutLocked(lines, true)) {
+        m_barLinesDrawn = drawn;
+    }
     m_lastDrawn = std::chrono::steady_clock::now();
 }
 

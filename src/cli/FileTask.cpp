@@ -1,11 +1,14 @@
 #include "cli/FileTask.h"
 
 #include <exception>
+#include <optional>
 
-#include "cli/ResultFile.h"
 #include "cli/RipFile.h"
 #include "cli/RipReport.h"
-#include "core/files/WorkingCopy.h"
+#include "core/files/FileError.h"
+#include "core/files/FileNames.h"
+#include "core/files/NewFile.h"
+#include "core/files/PlatformFile.h"
 #include "core/midi/MidiFileError.h"
 #include "player/MediaPlayer.h"
 
@@ -15,13 +18,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The ripped copy in its hidden file, complete but not yet under its name.
-std::optional<CResultFile> WriteMidiResult(const SResultNames& names, const SRippedFile& ripped,
-                                           SFileOutcome& outcome, const std::string& shown) {
+// A new result file in the result folder, with no name until it takes it.
+CNewFile NewResult(const SResultNames& names, const std::string& name) {
+    std::error_code error;
+    std::optional<CNewFile> file = CNewFile::Make(names.folder, name, error);
+    if (!file) {
+        throw CFileError("cannot write " + ShownName(name) + " in " + QuotedFolder(names.folder) +
+                         ": " + error.message());
+    }
+    return std::move(*file);
+}
+
+// The ripped copy, complete but not yet under its name.
+std::optional<CNewFile> WriteMidiResult(const SResultNames& names, const SRippedFile& ripped,
+                                        SFileOutcome& outcome, const std::string& shown) {
     try {
-        std::optional<CResultFile> result(std::in_place, names.folder, names.midi);
-        result->Write(ripped.bytes);
-        result->Close();
+        CNewFile result = NewResult(names, names.midi);
+        if (auto error = result.Write(ripped.bytes)) {
+            throw CFileError("cannot write " + ShownName(names.midi) + " in " +
+                             QuotedFolder(names.folder) + ": " + error.message());
+        }
         return result;
     } catch (const CFileError& error) {
         outcome.errors.push_back(shown + ": " + error.what());
@@ -30,43 +46,52 @@ std::optional<CResultFile> WriteMidiResult(const SResultNames& names, const SRip
 }
 
 struct SAudioResult {
-    std::optional<CResultFile> file;
+    std::optional<CNewFile> file;
     double seconds = 0;
 };
 
 SAudioResult RenderAudioResult(const SResultNames& names, const SRippedFile& ripped,
                                EAudioFileType type, CWorkerRenderer& renderer,
-                               const RenderProgress& progress, SFileOutcome& outcome,
+                               const SRenderWatch& watch, SFileOutcome& outcome,
                                const std::string& shown) {
     SAudioResult audio;
     try {
-        // Refused before the render rather than after it, to spare the wait.
-        CResultFile::RefuseExisting(names.folder, names.audio);
-        audio.file.emplace(names.folder, names.audio);
-        audio.file->Close();  // the renderer writes it by name
+        // Looked at again: a file of that name may have come since the start.
+        std::error_code statError;
+        if (platform::StatNoFollow(names.folder / names.audio, statError)) {
+            throw CFileError(AlreadyExists(names.folder, names.audio));
+        }
+        audio.file.emplace(NewResult(names, names.audio));
+        const CNewFile& file = *audio.file;
+        const SRenderTarget target(file.WritablePath(), (names.folder / names.audio).native(),
+                                   [&file] { return file.WhyWritesFail(); });
         const SRendered rendered =
-            renderer.Get().Render(ripped.bytes, audio.file->PartPath(), type, progress);
+            renderer.Get().Render(ripped.bytes, target, type, watch.progress, watch.stop);
         audio.seconds = rendered.seconds;
         outcome.interrupted = !rendered.complete;
     } catch (const CFileError& error) {
         outcome.errors.push_back(shown + ": " + error.what());
         audio.file.reset();
     } catch (const std::exception& error) {  // CMidiFileError, CPlayerError
-        outcome.errors.push_back(shown + ": cannot render " + names.audio + ": " + error.what());
+        outcome.errors.push_back(shown + ": cannot render " + ShownName(names.audio) + ": " +
+                                 error.what());
         audio.file.reset();
     }
     return audio;
 }
 
 // Gives a complete result its name; true when it took it.
-bool Commit(CResultFile& result, SFileOutcome& outcome, const std::string& shown) {
-    try {
-        result.Commit();
-        return true;
-    } catch (const CFileError& error) {
-        outcome.errors.push_back(shown + ": " + error.what());
-        return false;
+bool Commit(CNewFile& result, const SResultNames& names, SFileOutcome& outcome,
+            const std::string& shown) {
+    const std::string name = result.FinalPath().filename().native();
+    const std::error_code error = result.TakeName();
+    if (error == std::errc::file_exists) {
+        outcome.errors.push_back(shown + ": " + AlreadyExists(names.folder, name));
+    } else if (error) {
+        outcome.errors.push_back(shown + ": cannot name the result " + ShownName(name) + " in " +
+                                 QuotedFolder(names.folder) + ": " + error.message());
     }
+    return !error;
 }
 
 }  // namespace
@@ -86,13 +111,13 @@ CFileRenderer& CWorkerRenderer::Get() {
     return *m_renderer;
 }
 
-SFileOutcome ProcessFile(const fs::path& file, const SRipSettings& settings,
-                         CWorkerRenderer& renderer, const RenderProgress& progress) {
+SFileOutcome ProcessFile(const SFilePlan& plan, const SRipSettings& settings,
+                         CWorkerRenderer& renderer, const SRenderWatch& watch) {
     SFileOutcome outcome;
-    const std::string shown = file.string();
+    const std::string shown = ShownName(plan.file);
     SRippedFile ripped;
     try {
-        ripped = RipFile(file, settings.channels);
+        ripped = RipFile(plan.file, settings.channels);
     } catch (const CFileError& error) {
         outcome.errors.push_back(shown + ": " + error.what());
         return outcome;
@@ -100,25 +125,37 @@ SFileOutcome ProcessFile(const fs::path& file, const SRipSettings& settings,
         outcome.errors.push_back(shown + ": " + error.what() + "; skipped");
         return outcome;
     }
-    const SResultNames names = ResultNamesFor(file, settings.outputFolder, settings.render);
-    std::optional<CResultFile> midi = WriteMidiResult(names, ripped, outcome, shown);
-    SAudioResult audio = settings.render ? RenderAudioResult(names, ripped, *settings.render,
-                                                             renderer, progress, outcome, shown)
-                                         : SAudioResult{};
+    const SResultNames& names = plan.names;
+    std::optional<CNewFile> midi =
+        plan.makeMidi ? WriteMidiResult(names, ripped, outcome, shown) : std::nullopt;
+    SAudioResult audio = plan.makeAudio ? RenderAudioResult(names, ripped, *settings.render,
+                                                            renderer, watch, outcome, shown)
+                                        : SAudioResult{};
     if (outcome.interrupted) {
-        return outcome;  // both hidden files go with their objects
+        return outcome;  // both new files go with their objects, never named
     }
     std::vector<std::string> results;
-    if (midi && Commit(*midi, outcome, shown)) {
-        results.push_back(midi->ResultPath().string());
+    if (midi && Commit(*midi, names, outcome, shown)) {
+        results.push_back(ShownName(midi->FinalPath()));
     }
-    if (audio.file && Commit(*audio.file, outcome, shown)) {
-        results.push_back(audio.file->ResultPath().string() + " (" + DurationText(audio.seconds) +
+    if (audio.file && Commit(*audio.file, names, outcome, shown)) {
+        results.push_back(ShownName(audio.file->FinalPath()) + " (" + DurationText(audio.seconds) +
                           ")");
     }
     if (!results.empty()) {
         outcome.done = DoneLine(shown, results, SilencedText(ripped.rip, settings.channels));
     }
+    return outcome;
+}
+
+SFileOutcome ProcessFile(const fs::path& file, const SRipSettings& settings,
+                         CWorkerRenderer& renderer, const RenderProgress& progress) {
+    const SFilePlan plan = PlanRun({file}, settings).front();
+    SFileOutcome outcome;
+    if (plan.HasWork()) {
+        outcome = ProcessFile(plan, settings, renderer, {progress, {}});
+    }
+    outcome.errors.insert(outcome.errors.begin(), plan.refusals.begin(), plan.refusals.end());
     return outcome;
 }
 

@@ -2,21 +2,13 @@
 
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "core/midi/ChannelRip.h"
+#include "cli/RunPlan.h"
 #include "player/FileRenderer.h"
 
 namespace vorlane::cli {
-
-// What is asked for every file of a run.
-struct SRipSettings {
-    CChannelSet channels;
-    std::optional<std::filesystem::path> outputFolder;  // none: beside each file
-    std::optional<EAudioFileType> render;               // none: no audio file
-};
 
 // What became of one file.
 struct SFileOutcome {
@@ -37,10 +29,21 @@ class CWorkerRenderer {
     std::string m_failure;
 };
 
-// Rips one file into its result beside it (or in the output folder), and with
-// a render also into its audio file. `progress` follows the render and stops it
-// by returning false; the file is then left without results. `renderer` is used
-// only with a render.
+// How a render of a run is followed and stopped: `progress` is told how far it
+// has come (false stops it), `stop` is asked between events.
+struct SRenderWatch {
+    RenderProgress progress;
+    RenderStop stop;
+};
+
+// Makes the results `plan` holds: the ripped copy beside the file (or in the
+// output folder), and with a render its audio file. A render that is stopped
+// leaves the file without results. The refusals of the plan are not repeated
+// here. `renderer` is used only with a render.
+SFileOutcome ProcessFile(const SFilePlan& plan, const SRipSettings& settings,
+                         CWorkerRenderer& renderer, const SRenderWatch& watch);
+
+// The same for one file on its own: planned, its refusals among the errors.
 SFileOutcome ProcessFile(const std::filesystem::path& file, const SRipSettings& settings,
                          CWorkerRenderer& renderer, const RenderProgress& progress);
 

@@ -6,16 +6,18 @@
 
 #include "cli/CommandLine.h"
 #include "cli/RipFile.h"
+#include "core/files/FileNames.h"
 #include "core/midi/MidiFileError.h"
 
 namespace vorlane::cli {
 
 namespace {
 
-// A file's or a track's name as the list prints it: every name printed goes
-// through here, so that how names are shown changes in one place.
+// A file's or a track's name as the list prints it: escaped where it holds
+// what could split a line or talk to the terminal, as every name vorlane-rip
+// prints.
 std::string PrintedName(std::string_view name) {
-    return std::string(name);
+    return ShownName(name);
 }
 
 // The lines of one file, or the reason it has none.
@@ -25,10 +27,10 @@ struct SListed {
 };
 
 SListed ListFile(const std::filesystem::path& file) {
-    const std::string given = file.string();
+    const std::string given = file.native();
     SListed listed;
     try {
-        const CChannelSummaries summaries = SummarizeChannels(ReadInputFile(file));
+        const CChannelSummaries summaries = SummarizeChannels(ReadSong(file));
         for (const SChannelSummary& summary : summaries) {
             if (!summary.IsEmpty()) {
                 listed.lines += ListLine(given, summary) + '\n';

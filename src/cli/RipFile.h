@@ -23,18 +23,19 @@ SResultNames ResultNamesFor(const std::filesystem::path& file,
                             const std::optional<std::filesystem::path>& outputFolder,
                             std::optional<EAudioFileType> render);
 
-// The whole file, read through the platform layer, whatever its size. Throws
-// CFileError saying why it cannot be read.
-std::vector<std::uint8_t> ReadInputFile(const std::filesystem::path& file);
-
 struct SRippedFile {
     std::vector<std::uint8_t> bytes;  // the file with the channels silenced
     CRipResult rip;
 };
 
-// Reads `file` and silences the channels in a copy of its bytes, exactly as
-// the dialog's Rip Melody does for channel 9. Throws CFileError when it cannot
-// be read and CMidiFileError when it is no Standard MIDI File.
+// Reads `file` whole (a named pipe too, to its end). Throws CFileError when it
+// cannot be read.
+std::vector<std::uint8_t> ReadSong(const std::filesystem::path& file);
+
+// Reads `file` as ReadSong() does and silences the channels
+// in a copy of its bytes, exactly as the dialog's Rip Melody does for channel
+// 9. Throws CFileError when it cannot be read and CMidiFileError when it is no
+// Standard MIDI File.
 SRippedFile RipFile(const std::filesystem::path& file, CChannelSet channels);
 
 }  // namespace vorlane::cli

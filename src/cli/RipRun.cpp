@@ -11,6 +11,8 @@
 #include "cli/Console.h"
 #include "cli/FileTask.h"
 #include "cli/Interruption.h"
+#include "cli/RunPlan.h"
+#include "core/files/FileNames.h"
 
 namespace vorlane::cli {
 
@@ -20,17 +22,21 @@ namespace {
 // size stands for the length): the workers then finish close together, rather
 // than one rendering a long song alone at the end. The lines keep the order of
 // the command line all the same.
-std::vector<std::size_t> WorkOrder(const SRipOptions& options) {
-    std::vector<std::size_t> order(options.files.size());
-    for (std::size_t index = 0; index < order.size(); ++index) {
-        order[index] = index;
+// Files with nothing to make are left out: what stops them was said at the start.
+std::vector<std::size_t> WorkOrder(const SRipOptions& options,
+                                   const std::vector<SFilePlan>& plans) {
+    std::vector<std::size_t> order;
+    for (std::size_t index = 0; index < plans.size(); ++index) {
+        if (plans[index].HasWork()) {
+            order.push_back(index);
+        }
     }
     if (options.render) {
         std::vector<std::uintmax_t> sizes;
-        sizes.reserve(order.size());
-        for (const std::filesystem::path& file : options.files) {
+        sizes.reserve(plans.size());
+        for (const SFilePlan& plan : plans) {
             std::error_code error;  // unreadable: the file fails at once, whenever taken
-            const std::uintmax_t size = std::filesystem::file_size(file, error);
+            const std::uintmax_t size = std::filesystem::file_size(plan.file, error);
             sizes.push_back(error ? 0 : size);
         }
         std::stable_sort(order.begin(), order.end(),
@@ -41,11 +47,12 @@ std::vector<std::size_t> WorkOrder(const SRipOptions& options) {
 
 class CRun {
   public:
-    CRun(const SRipOptions& options, CConsole& console)
-        : m_options(options),
-          m_settings{options.channels, options.outputFolder, options.render},
+    CRun(const SRipOptions& options, const SRipSettings& settings,
+         const std::vector<SFilePlan>& plans, CConsole& console)
+        : m_settings(settings),
+          m_plans(plans),
           m_console(console),
-          m_order(WorkOrder(options)) {}
+          m_order(WorkOrder(options, plans)) {}
 
     // Takes the next file not yet taken by any worker until none is left.
     void Work(std::size_t worker) {
@@ -71,23 +78,25 @@ class CRun {
 
   private:
     SFileOutcome ProcessOne(std::size_t index, std::size_t worker, CWorkerRenderer& renderer) {
-        const std::filesystem::path& file = m_options.files[index];
-        const std::string shown = file.string();
-        const RenderProgress progress = [&](double rendered, double length) {
-            m_console.Progress(worker, shown, rendered, length);
+        const SFilePlan& plan = m_plans[index];
+        const std::string& name = plan.file.native();
+        SRenderWatch watch;
+        watch.progress = [&](double rendered, double length) {
+            m_console.Progress(worker, name, rendered, length);
             return !CInterruption::Requested();
         };
+        watch.stop = &CInterruption::Requested;
         try {
-            return ProcessFile(file, m_settings, renderer, progress);
+            return ProcessFile(plan, m_settings, renderer, watch);
         } catch (const std::exception& error) {  // out of memory, and what else no step expects
             SFileOutcome outcome;
-            outcome.errors.push_back(shown + ": " + error.what());
+            outcome.errors.push_back(ShownName(plan.file) + ": " + error.what());
             return outcome;
         }
     }
 
-    const SRipOptions& m_options;
-    const SRipSettings m_settings;
+    const SRipSettings& m_settings;
+    const std::vector<SFilePlan>& m_plans;
     CConsole& m_console;
     const std::vector<std::size_t> m_order;  // indices into the files
     std::atomic<std::size_t> m_next{0};      // into m_order
@@ -96,12 +105,24 @@ class CRun {
 
 }  // namespace
 
-SRunResult RunRip(const SRipOptions& options, bool progressBars) {
+SRunResult RunRip(const SRipOptions& options, const SConsoleSetup& setup) {
     // Ripping alone takes microseconds a file: only renders are worth a thread.
     const std::size_t workers =
         options.render ? std::clamp<std::size_t>(options.jobs, 1, options.files.size()) : 1;
-    CConsole console(options.quiet, progressBars, workers);
-    CRun run(options, console);
+    CConsole console(options.quiet, setup.progressBars, workers, setup.outputClosed);
+    const SRipSettings settings{options.channels, options.outputFolder, options.render};
+    const std::vector<SFilePlan> plans = PlanRun(options.files, settings);
+    std::vector<std::string> refusals;
+    for (const SFilePlan& plan : plans) {
+        refusals.insert(refusals.end(), plan.refusals.begin(), plan.refusals.end());
+    }
+    console.ReportAtStart(refusals);
+    for (std::size_t index = 0; index < plans.size(); ++index) {
+        if (!plans[index].HasWork()) {
+            console.Report(index, {});  // said already; the lines after it need not wait
+        }
+    }
+    CRun run(options, settings, plans, console);
     {
         std::vector<std::jthread> others;
         for (std::size_t worker = 1; worker < workers; ++worker) {

@@ -5,10 +5,12 @@
 #include <mutex>
 #include <string>
 
+#include "core/files/FileNames.h"
 #include "core/midi/PlayableMidi.h"
 #include "player/FluidHandles.h"
 #include "player/FluidMessageLog.h"
 #include "player/MediaPlayer.h"
+#include "player/PieceSequencer.h"
 #include "player/SynthSetup.h"
 
 namespace vorlane {
@@ -24,6 +26,19 @@ constexpr int kBlocksPerProgress = 64;
 // render: this long after the piece's last event every note still held is
 // released, and as long again after that every voice still sounding is cut.
 constexpr double kLongestRingingOut = 10.0;
+// Once the last event is sent and the last voice has died away, the reverb
+// rings on this long, as FluidSynth's player lets it before it ends.
+constexpr std::int64_t kEffectsTailMs = 2000;
+constexpr double kMillisecondsPerSecond = 1000.0;
+// No render goes on longer than this past the piece's last event by its tempo
+// map, whatever happens: the notes are cut at twice kLongestRingingOut, and
+// the tail follows.
+constexpr double kLongestPastTheEnd =
+    2 * kLongestRingingOut + static_cast<double>(kEffectsTailMs) / kMillisecondsPerSecond + 1.0;
+// The pedals that hold notes, released once the piece has sent its last event.
+constexpr int kSustainPedal = 64;
+constexpr int kSostenutoPedal = 66;
+constexpr int kChannels = 16;
 
 // FluidSynth fills tables shared by every synthesizer when the first one is
 // made, and lets a second thread go on before it has finished: renderers,
@@ -35,17 +50,26 @@ struct CRendererDeleter {
 };
 using CFileRendererPtr = std::unique_ptr<fluid_file_renderer_t, CRendererDeleter>;
 
-// FluidSynth names its file types after libsndfile's extensions: Ogg is "oga".
-const char* FluidFileType(EAudioFileType type) {
-    switch (type) {
-        case EAudioFileType::Flac:
-            return "flac";
-        case EAudioFileType::Ogg:
-            return "oga";
-        case EAudioFileType::Wav:
-            break;
+// Each kind of audio file: its usual extension, and FluidSynth's name for it
+// (after libsndfile's extensions: Ogg is "oga").
+struct SAudioFileKind {
+    EAudioFileType type;
+    const char* extension;
+    const char* fluidType;
+};
+constexpr SAudioFileKind kAudioFileKinds[] = {
+    {EAudioFileType::Wav, "wav", "wav"},
+    {EAudioFileType::Flac, "flac", "flac"},
+    {EAudioFileType::Ogg, "ogg", "oga"},
+};
+
+const SAudioFileKind& KindOf(EAudioFileType type) {
+    for (const SAudioFileKind& kind : kAudioFileKinds) {
+        if (kind.type == type) {
+            return kind;
+        }
     }
-    return "wav";
+    return kAudioFileKinds[0];
 }
 
 // Ends what the piece left sounding, once it has rung out for long enough.
@@ -57,13 +81,29 @@ void EndHeldNotes(fluid_synth_t* synth, double seconds, double pieceSeconds) {
     }
 }
 
-std::string Quoted(const std::filesystem::path& path) {
-    return "\"" + path.string() + "\"";
-}
-
 std::string SaidSince(CFluidMessageLog::Mark mark) {
     const std::string said = CFluidMessageLog::Instance().Since(mark);
     return said.empty() ? "FluidSynth gave no reason." : said;
+}
+
+// FluidSynth's words name the file by the path it was given; the person knows
+// it by the name it is to have, shown safely.
+std::string SaidAbout(const SRenderTarget& target, CFluidMessageLog::Mark mark) {
+    std::string said = SaidSince(mark);
+    const std::string& path = target.path.native();
+    const std::string name = Quoted(target.name);
+    for (std::size_t at = said.find(path); !path.empty() && at != std::string::npos;
+         at = said.find(path, at + name.size())) {
+        said.replace(at, path.size(), name);
+    }
+    return said;
+}
+
+[[noreturn]] void ThrowWriteError(const SRenderTarget& target, CFluidMessageLog::Mark mark) {
+    const std::error_code reason =
+        target.whyWritesFail ? target.whyWritesFail() : std::error_code();
+    throw CPlayerError("Cannot write the audio file " + Quoted(target.name) + ": " +
+                       (reason ? reason.message() + "." : SaidAbout(target, mark)));
 }
 
 // A synthesizer for one piece, lent the SoundFont loaded once: each piece
@@ -91,18 +131,92 @@ class CPieceSynth {
     fluid_sfont_t* m_soundFont;
 };
 
+// When FluidSynth's player ends a piece whose events have all been sent: held
+// pedals are let go while voices still sound, and once none does the effects
+// ring on for their tail.
+class CPieceEnd {
+  public:
+    explicit CPieceEnd(fluid_synth_t* synth) : m_synth(synth) {}
+
+    // Whether the player's clock at `msec` ends the piece, `voices` sounding.
+    bool ReachedAt(std::int64_t msec, bool allEventsSent, int voices) {
+        if (!allEventsSent) {
+            return false;
+        }
+        if (voices > 0) {
+            ReleasePedals();
+            return false;
+        }
+        if (m_endMsec < 0) {
+            m_endMsec = msec + kEffectsTailMs;
+        }
+        return msec >= m_endMsec;
+    }
+
+  private:
+    void ReleasePedals() {
+        if (m_pedalsReleased) {
+            return;
+        }
+        for (int channel = 0; channel < kChannels; ++channel) {
+            fluid_synth_cc(m_synth, channel, kSustainPedal, 0);
+            fluid_synth_cc(m_synth, channel, kSostenutoPedal, 0);
+        }
+        m_pedalsReleased = true;
+    }
+
+    fluid_synth_t* m_synth;
+    bool m_pedalsReleased = false;
+    std::int64_t m_endMsec = -1;  // none yet
+};
+
+// FluidSynth's player, block by block: it runs at the start of each block,
+// inside its render, so what it sends there sounds from the next block on,
+// and it finds the voices that block started with. Here it runs after the
+// block, to the same effect.
+class CPiecePlayer {
+  public:
+    enum class EStep { Goes, Ended, Stopped };
+
+    CPiecePlayer(const CPlayableMidi& piece, fluid_synth_t* synth, int blockFrames)
+        : m_synth(synth), m_sequencer(piece, synth), m_end(synth), m_blockFrames(blockFrames) {}
+
+    // What the player does at the start of `block`, once it is rendered:
+    // whether that was the piece's last block, or `stop` stopped it.
+    EStep AfterBlock(std::uint64_t block, const RenderStop& stop) {
+        const int voicesBefore = fluid_synth_get_active_voice_count(m_synth);
+        const std::int64_t msec = MsecAt(block);
+        if (!m_sequencer.SendUntil(msec, stop)) {
+            return EStep::Stopped;
+        }
+        const int voices =
+            m_voicesAtStart + fluid_synth_get_active_voice_count(m_synth) - voicesBefore;
+        if (m_end.ReachedAt(msec, m_sequencer.Done(), voices)) {
+            return EStep::Ended;
+        }
+        m_voicesAtStart = fluid_synth_get_active_voice_count(m_synth);
+        return EStep::Goes;
+    }
+
+  private:
+    // The player's clock at the start of `block`: whole milliseconds.
+    std::int64_t MsecAt(std::uint64_t block) const {
+        const auto frames = block * static_cast<std::uint64_t>(m_blockFrames);
+        return static_cast<std::int64_t>(kMillisecondsPerSecond * static_cast<double>(frames) /
+                                         kSampleRate);
+    }
+
+    fluid_synth_t* m_synth;
+    CPieceSequencer m_sequencer;
+    CPieceEnd m_end;
+    int m_blockFrames;
+    int m_voicesAtStart = 0;  // as the player's next clock tick finds them
+};
+
 }  // namespace
 
 std::string_view AudioFileExtension(EAudioFileType type) {
-    switch (type) {
-        case EAudioFileType::Flac:
-            return "flac";
-        case EAudioFileType::Ogg:
-            return "ogg";
-        case EAudioFileType::Wav:
-            break;
-    }
-    return "wav";
+    return KindOf(type).extension;
 }
 
 struct CFileRenderer::CImpl {
@@ -118,9 +232,6 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     const std::lock_guard lock(g_makingRenderer);
     m_impl->settings = MakeSettings(0);
     fluid_settings_t* settings = m_impl->settings.get();
-    // The player keeps time by the samples rendered, not by the clock: a piece
-    // renders as fast as the synthesizer can make it.
-    fluid_settings_setstr(settings, "player.timing-source", "sample");
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
     fluid_settings_getint(settings, "audio.period-size", &m_impl->blockFrames);
     const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
@@ -134,46 +245,45 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
 
 CFileRenderer::~CFileRenderer() = default;
 
-SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi,
-                                const std::filesystem::path& target, EAudioFileType type,
-                                const RenderProgress& progress) {
+SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRenderTarget& target,
+                                EAudioFileType type, const RenderProgress& progress,
+                                const RenderStop& stop) {
     const CPlayableMidi piece = PreparePlayableMidi(midi);
-    fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.c_str());
-    fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", FluidFileType(type));
+    fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.path.c_str());
+    fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", KindOf(type).fluidType);
 
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
     const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
-    CPlayerPtr player(new_fluid_player(synth));
-    if (!player ||
-        fluid_player_add_mem(player.get(), piece.bytes.data(), piece.bytes.size()) != FLUID_OK ||
-        fluid_player_play(player.get()) != FLUID_OK) {
-        throw CPlayerError("FluidSynth could not start the piece: " + SaidSince(mark));
-    }
-    // Made after the player so that it goes first.
     CFileRendererPtr renderer(new_fluid_file_renderer(synth));
     if (!renderer) {
-        throw CPlayerError("Cannot write the audio file " + Quoted(target) + ": " +
-                           SaidSince(mark));
+        ThrowWriteError(target, mark);
     }
-    const double pieceSeconds = piece.lengthMs / 1000.0;
-    std::uint64_t blocks = 0;
+    CPiecePlayer player(piece, synth, m_impl->blockFrames);
+    const double pieceSeconds = piece.tempoMap.TicksToMs(piece.totalTicks) / kMillisecondsPerSecond;
+    const double blockSeconds = m_impl->blockFrames / kSampleRate;
     SRendered rendered;
-    // The player stays PLAYING until the last voice has died away and two
-    // seconds more have passed, so the reverb rings out in the file.
-    while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
-        if (fluid_file_renderer_process_block(renderer.get()) != FLUID_OK) {
-            throw CPlayerError("Cannot write the audio file " + Quoted(target) + ": " +
-                               SaidSince(mark));
-        }
-        ++blocks;
-        rendered.seconds = static_cast<double>(blocks) * m_impl->blockFrames / kSampleRate;
-        if (blocks % kBlocksPerProgress != 0) {
-            continue;
-        }
-        EndHeldNotes(synth, rendered.seconds, pieceSeconds);
-        if (progress && !progress(rendered.seconds, pieceSeconds)) {
+    for (std::uint64_t block = 0;; ++block) {
+        if (stop && stop()) {
             return rendered;
+        }
+        if (fluid_file_renderer_process_block(renderer.get()) != FLUID_OK) {
+            ThrowWriteError(target, mark);
+        }
+        rendered.seconds = static_cast<double>(block + 1) * blockSeconds;
+        const CPiecePlayer::EStep step = player.AfterBlock(block, stop);
+        if (step == CPiecePlayer::EStep::Stopped) {
+            return rendered;
+        }
+        if (step == CPiecePlayer::EStep::Ended ||
+            rendered.seconds > pieceSeconds + kLongestPastTheEnd) {
+            break;
+        }
+        if ((block + 1) % kBlocksPerProgress == 0) {
+            EndHeldNotes(synth, rendered.seconds, pieceSeconds);
+            if (progress && !progress(rendered.seconds, pieceSeconds)) {
+                return rendered;
+            }
         }
     }
     rendered.complete = true;

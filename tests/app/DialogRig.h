@@ -15,20 +15,14 @@
 #include <QTest>
 #include <memory>
 
+#include "FileBytes.h"
 #include "TestDoubles.h"
 #include "app/ChannelSetting.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
 
-inline QByteArray ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-inline bool WriteFile(const QString& path, const QByteArray& bytes) {
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
+using vorlane::test::ReadFile;
+using vorlane::test::WriteFile;
 
 struct CDialogRig {
     QTemporaryDir folder;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
@@ -42,8 +43,8 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
     }
     void Open() override {
         Command("Open");
-        if (!m_script.fileName.empty() &&
-            !QFile::exists(QFile::decodeName(QByteArray::fromStdString(m_script.fileName)))) {
+        std::error_code error;  // the name's bytes, whatever they are
+        if (!m_script.fileName.empty() && !std::filesystem::exists(m_script.fileName, error)) {
             throw vorlane::CPlayerError("Cannot open \"" + m_script.fileName + "\": it is gone.");
         }
     }

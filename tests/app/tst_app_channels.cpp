@@ -53,6 +53,7 @@ class TestChannels : public QObject {
     void mnemonicOpensTheListWhichTakesArrowsAndEnter();
     void choiceIsRememberedForTheNextStart();
     void chooserAndMuteAreEnabledExactlyWhenRipMelodyIs();
+    void ripSilencesTheChosenChannelAlone();
     void barClickOrDragAsksForThePlaceUnderThePointer();
 };
 
@@ -150,6 +151,36 @@ void TestChannels::chooserAndMuteAreEnabledExactlyWhenRipMelodyIs() {
     rig.Load(QStringLiteral("missing.mid"));  // a failed load leaves nothing to rip
     QVERIFY(!rig.Enabled(IDC_RIPMELODY));
     QVERIFY(followsRipMelody());
+}
+
+// Only the chosen channel's note-on statuses change, each to the note-off of
+// that channel, and the chooser then shows the channel empty.
+void TestChannels::ripSilencesTheChosenChannelAlone() {
+    CDialogRig rig;
+    const QByteArray song = FluteOnChannel4();
+    QVERIFY(WriteFile(rig.Path("song.mid"), song));
+    rig.Load(QStringLiteral("song.mid"));
+    auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
+    chooser->setCurrentIndex(3);
+    emit chooser->activated(3);
+
+    rig.Click(IDC_RIPMELODY);
+
+    QCOMPARE(rig.LastMessage(), QStringLiteral("This midi file is now ripped!"));
+    const QByteArray ripped = ReadFile(rig.WorkingCopy());
+    QCOMPARE(ripped.size(), song.size());
+    int changed = 0;
+    for (qsizetype at = 0; at < song.size(); ++at) {
+        if (ripped[at] != song[at]) {
+            QCOMPARE(quint8(song[at]), quint8(0x93));
+            QCOMPARE(quint8(ripped[at]), quint8(0x83));
+            ++changed;
+        }
+    }
+    QVERIFY(changed > 0);
+    QCOMPARE(chooser->itemText(3), QStringLiteral("4: empty"));
+    QCOMPARE(chooser->itemText(9), QStringLiteral("10: Drums, 2 notes"));
+    QCOMPARE(chooser->currentIndex(), 3);
 }
 
 // The bar keeps its look and role, and a press, a drag and the release each

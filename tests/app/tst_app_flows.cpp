@@ -7,8 +7,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <filesystem>
 #include <memory>
 
 #include "DialogRig.h"
@@ -47,6 +49,11 @@ class TestFlows : public QObject {
     void ripRefusals();
     void saveTwiceAndOverAnExistingResult();
     void namesThatLookLikeOptionsOrFormats();
+    void twoDialogsOnOneFolder_data();
+    void twoDialogsOnOneFolder();
+    void aSongInALatin1Folder_data();
+    void aSongInALatin1Folder();
+    void thePlayersRefusalNamesTheChosenFile();
 };
 
 void TestFlows::loadRipSave() {
@@ -130,12 +137,18 @@ void TestFlows::failedLoadLeavesNothingToPlayRipOrSave_data() {
     QTest::addColumn<QString>("message");
     QTest::newRow("a file the player refuses")
         << EFailedLoad::PlayerRefusesTheFile << QStringLiteral("the player refused \"Open\"");
+    // "Can't create Temp file", then which file and why.
     QTest::newRow("the working copy itself")
-        << EFailedLoad::TheWorkingCopyItself << QStringLiteral("Can't create Temp file");
+        << EFailedLoad::TheWorkingCopyItself
+        << QStringLiteral(
+               "Can't create Temp file\n\"temp_midi.mid\": it is the working copy itself.");
     QTest::newRow("a temp_midi.mid of the person's elsewhere")
-        << EFailedLoad::ATempMidiElsewhere << QStringLiteral("Can't create Temp file");
+        << EFailedLoad::ATempMidiElsewhere
+        << QStringLiteral(
+               "Can't create Temp file\n\"temp_midi.mid\": it is the working copy itself.");
     QTest::newRow("a file that is gone")
-        << EFailedLoad::AFileThatIsGone << QStringLiteral("Can't create Temp file");
+        << EFailedLoad::AFileThatIsGone
+        << QStringLiteral("Can't create Temp file\n\"gone.mid\": No such file or directory.");
 }
 
 void TestFlows::failedLoadLeavesNothingToPlayRipOrSave() {
@@ -182,28 +195,22 @@ void TestFlows::failedLoadLeavesNothingToPlayRipOrSave() {
     QCOMPARE(rig.Names(), QStringList({"notes.txt", "other", "song.mid", "temp_midi.mid"}));
 }
 
-namespace {
-
-constexpr std::size_t kSmallDiskBytes = std::size_t{64} * 1024;
-constexpr qsizetype kBigFileBytes = qsizetype{40} * 1024;
-constexpr rlim_t kFileSizeLimitBytes = rlim_t{16} * 1024;
-
-}  // namespace
-
 void TestFlows::loadOnAFullDiskLeavesTheOldWorkingCopy() {
     CDialogRig rig;
     // 64 KB of disk where the test may mount one, else a 16 KB limit on the
     // size of any file written: either way the copy of 40 KB fails part-way.
-    vorlane::test::CSmallDisk disk(rig.folder.path().toStdString(), kSmallDiskBytes);
+    vorlane::test::CSmallDisk disk(rig.folder.path().toStdString(), vorlane::test::kSmallDiskBytes);
     QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kSong));
-    QVERIFY(WriteFile(rig.Path(QStringLiteral("big.mid")), kSong + QByteArray(kBigFileBytes, 'x')));
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("big.mid")),
+                      kSong + QByteArray(vorlane::test::kFitsOnceBytes, 'x')));
     rig.Load(QStringLiteral("song.mid"));
     rig.Click(IDC_RIPMELODY);
     rig.prompts->messages.clear();
     {
         std::unique_ptr<vorlane::test::CFileSizeLimit> limit;
         if (!disk.IsMounted()) {
-            limit = std::make_unique<vorlane::test::CFileSizeLimit>(kFileSizeLimitBytes);
+            limit =
+                std::make_unique<vorlane::test::CFileSizeLimit>(vorlane::test::kFileSizeLimitBytes);
         }
         rig.Load(QStringLiteral("big.mid"));
     }
@@ -244,8 +251,8 @@ void TestFlows::anotherNameOfTheWorkingCopyIsNeverWritten() {
 }
 
 void TestFlows::ripRefusals_data() {
-    QTest::addColumn<QByteArray>("workingCopy");
-    QTest::addColumn<bool>("present");
+    QTest::addColumn<QByteArray>("workingCopy");  // the file loaded into it
+    QTest::addColumn<bool>("present");            // else removed after the load
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("caption");
     QTest::newRow("too big") << QByteArray(100001, '\x98') << true
@@ -265,11 +272,10 @@ void TestFlows::ripRefusals() {
     QFETCH(QString, message);
     QFETCH(QString, caption);
     CDialogRig rig;
-    WriteFile(rig.Path(QStringLiteral("song.mid")), kSong);
+    WriteFile(rig.Path(QStringLiteral("song.mid")), present ? workingCopy : kSong);
     rig.Load(QStringLiteral("song.mid"));
-    QFile::remove(rig.WorkingCopy());
-    if (present) {
-        WriteFile(rig.WorkingCopy(), workingCopy);
+    if (!present) {
+        QFile::remove(rig.WorkingCopy());
     }
     rig.script.log.clear();
 
@@ -325,6 +331,122 @@ void TestFlows::namesThatLookLikeOptionsOrFormats() {
     QCOMPARE(rig.LastMessage(), QStringLiteral("The rip file is save as -100% Größe %s_01.mid"));
     QCOMPARE(ReadFile(rig.Path(QStringLiteral("-100% Größe %s_01.mid"))), kRippedSong);
     QCOMPARE(ReadFile(rig.Path(name)), kSong);
+}
+
+void TestFlows::twoDialogsOnOneFolder_data() {
+    QTest::addColumn<bool>("ripFirst");  // in the first window, before the second loads
+    QTest::newRow("Rip Melody after the other's Load") << false;
+    QTest::newRow("Save File after the other's Load") << true;
+}
+
+// Two windows on songs of one folder share its temp_midi.mid: the one that
+// loaded last has it. The other neither rips nor saves the other's song as its
+// own result, says why, and has nothing to rip or save until it loads again.
+void TestFlows::twoDialogsOnOneFolder() {
+    QFETCH(bool, ripFirst);
+    CDialogRig first;
+    CDialogRig second;
+    const QByteArray otherSong = QByteArray(kSong).replace(24, 1, QByteArray(1, '\x3d'));
+    QVERIFY(WriteFile(first.Path(QStringLiteral("a.mid")), kSong));
+    QVERIFY(WriteFile(first.Path(QStringLiteral("b.mid")), otherSong));
+    first.Load(QStringLiteral("a.mid"));
+    if (ripFirst) {
+        first.Click(IDC_RIPMELODY);
+    }
+    second.Load(first.Path(QStringLiteral("b.mid")));
+    first.prompts->messages.clear();
+
+    first.Click(ripFirst ? IDC_SAVE : IDC_RIPMELODY);
+
+    QCOMPARE(first.prompts->messages.size(), std::size_t{1});
+    QCOMPARE(first.LastMessage(),
+             QStringLiteral("Can't open temp file\nAnother program has replaced the working copy "
+                            "\"temp_midi.mid\" since this window last wrote it: load the song "
+                            "again."));
+    QCOMPARE(first.EnabledButtons(), QStringList({"Close", "Load File", "Play", "Stop"}));
+    QCOMPARE(ReadFile(first.WorkingCopy()), otherSong);
+    QVERIFY(!QFile::exists(first.Path(QStringLiteral("a_01.mid"))));
+
+    // The second window's song is still its own to rip and save.
+    second.Click(IDC_RIPMELODY);
+    second.Click(IDC_SAVE);
+    QCOMPARE(second.LastMessage(), QStringLiteral("The rip file is save as b_01.mid"));
+    QCOMPARE(ReadFile(first.Path(QStringLiteral("b_01.mid"))),
+             QByteArray(otherSong).replace(22 + 1, 1, QByteArray(1, '\x88')));
+    QCOMPARE(first.Names(), QStringList({"a.mid", "b.mid", "b_01.mid"}));
+}
+
+namespace {
+
+enum class EOpenedBy { CommandLine, FileDialog, FileDialogBesideATwin };
+
+}  // namespace
+
+void TestFlows::aSongInALatin1Folder_data() {
+    QTest::addColumn<EOpenedBy>("openedBy");
+    QTest::newRow("vorlane FILE") << EOpenedBy::CommandLine;
+    QTest::newRow("the file dialog") << EOpenedBy::FileDialog;
+    QTest::newRow("the file dialog, a folder shown alike beside it")
+        << EOpenedBy::FileDialogBesideATwin;
+}
+
+// An old archive's folder named in Latin-1: its bytes are the name, kept
+// through the working copy, the player and the result. A folder whose name
+// Qt shows alike (with U+FFFD) is never written in its place.
+void TestFlows::aSongInALatin1Folder() {
+    QFETCH(EOpenedBy, openedBy);
+    CDialogRig rig;
+    const std::filesystem::path root = rig.folder.path().toStdString();
+    const std::filesystem::path folder = root / "caf\xe9";
+    const std::filesystem::path twin = root / "caf\xef\xbf\xbd";
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_directory(twin);
+    const auto cleanUp = qScopeGuard([&root] { std::filesystem::remove_all(root); });
+    if (openedBy != EOpenedBy::FileDialogBesideATwin) {
+        std::filesystem::remove(twin);
+    }
+    QVERIFY(WriteFile(folder / "song.mid", kSong));
+    const QString shown =
+        QFile::decodeName(QByteArray::fromStdString((folder / "song.mid").native()));
+
+    if (openedBy == EOpenedBy::CommandLine) {
+        rig.dialog->LoadFile(folder / "song.mid");
+    } else {
+        rig.Load(shown);
+    }
+    rig.Click(IDC_RIPMELODY);
+    rig.Click(IDC_SAVE);
+
+    if (openedBy == EOpenedBy::FileDialogBesideATwin) {
+        QVERIFY2(rig.LastMessage().startsWith("Can't create Temp file\n") &&
+                     rig.LastMessage().contains("more than one file is shown by that name"),
+                 qPrintable(rig.LastMessage()));
+        QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Stop"}));
+        QVERIFY(std::filesystem::is_empty(twin));
+        QCOMPARE(ReadFile(folder / "song.mid"), kSong);
+        return;
+    }
+    QCOMPARE(rig.LastMessage(), QStringLiteral("The rip file is save as song_01.mid"));
+    QCOMPARE(ReadFile(folder / "song_01.mid"), kRippedSong);
+    QCOMPARE(rig.script.fileName, (folder / "temp_midi.mid").native());
+    QCOMPARE(rig.dialog->WorkingFolder(),
+             QFile::decodeName(QByteArray::fromStdString(folder.native())));
+}
+
+// The player reads the working copy and names it; the person chose another
+// file, and the box names that one.
+void TestFlows::thePlayersRefusalNamesTheChosenFile() {
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("notes.txt")), "not music"));
+    rig.script.failingCommands.insert("Open");
+    rig.script.failureTexts["Open"] =
+        "\"" + rig.WorkingCopy().toStdString() + "\" cannot be played: not a MIDI file (no MThd)";
+
+    rig.Load(QStringLiteral("notes.txt"));
+
+    QCOMPARE(rig.LastMessage(), "\"" + rig.Path(QStringLiteral("notes.txt")) +
+                                    "\" cannot be played: not a MIDI file (no MThd)");
+    QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Stop"}));
 }
 
 QTEST_MAIN(TestFlows)

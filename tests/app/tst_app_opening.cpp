@@ -11,9 +11,13 @@
 #include <QProcess>
 #include <QTest>
 #include <QUrl>
+#include <filesystem>
+#include <memory>
 
 #include "DialogRig.h"
+#include "FailingWrites.h"
 #include "app/CommandLine.h"
+#include "app/FileDrop.h"
 #include "app/resource.h"
 
 namespace {
@@ -37,6 +41,7 @@ class TestOpening : public QObject {
     void initTestCase();
     void readCommandLine_data();
     void readCommandLine();
+    void namesKeepTheirBytes();
     void programAnswersInATerminal_data();
     void programAnswersInATerminal();
     void fileAtStartLoadsAsLoadFileWould_data();
@@ -86,8 +91,21 @@ void TestOpening::readCommandLine() {
     const SCommandLine commandLine = ReadCommandLine(arguments);
 
     QCOMPARE(commandLine.answer, answer);
-    QCOMPARE(commandLine.file.value_or(QString()), file);
+    QCOMPARE(QString::fromStdString(commandLine.file.value_or("").native()), file);
     QVERIFY2(commandLine.text.contains(text), qPrintable(commandLine.text));
+}
+
+// A file named on the command line or dropped is its bytes, UTF-8 or not.
+void TestOpening::namesKeepTheirBytes() {
+    const std::string latin1 = "/archive/caf\xe9/song.mid";
+    QCOMPARE(ReadCommandLine(std::vector<std::string>{"vorlane", latin1}).file,
+             std::optional<std::filesystem::path>(latin1));
+    QCOMPARE(ReadCommandLine(std::vector<std::string>{"vorlane", "--", "-\xff.mid", "b.mid"}).file,
+             std::optional<std::filesystem::path>("-\xff.mid"));
+
+    QMimeData dropped;
+    dropped.setUrls({QUrl(QStringLiteral("file:///archive/caf%E9/song.mid"))});
+    QCOMPARE(DroppedFile(&dropped), std::optional<std::filesystem::path>(latin1));
 }
 
 void TestOpening::programAnswersInATerminal_data() {
@@ -128,46 +146,102 @@ void TestOpening::programAnswersInATerminal() {
 }
 
 void TestOpening::fileAtStartLoadsAsLoadFileWould_data() {
-    QTest::addColumn<QString>("name");  // in the rig's folder
-    QTest::addColumn<bool>("loads");
-    QTest::newRow("a MIDI file") << "song.mid" << true;
-    QTest::newRow("a relative path") << "relative" << true;
-    QTest::newRow("a missing file") << "gone.mid" << false;
-    QTest::newRow("a folder") << "folder" << false;
-    QTest::newRow("an unreadable file") << "locked.mid" << false;
-    QTest::newRow("a named pipe") << "pipe.mid" << false;
+    QTest::addColumn<QString>("name");    // in the rig's folder
+    QTest::addColumn<QString>("reason");  // the second line of the refusal; empty: it loads
+    QTest::newRow("a MIDI file") << "song.mid" << QString();
+    QTest::newRow("a relative path") << "relative" << QString();
+    QTest::newRow("a missing file") << "gone.mid"
+                                    << "\"gone.mid\": No such file or directory.";
+    QTest::newRow("a folder") << "folder"
+                              << "\"folder\": Is a directory.";
+    QTest::newRow("an unreadable file") << "locked.mid"
+                                        << "\"locked.mid\": Permission denied.";
+    QTest::newRow("a named pipe") << "pipe.mid"
+                                  << "\"pipe.mid\": it is a named pipe, not a file.";
+    QTest::newRow("a name too long")
+        << QString(300, 'x') << "\"" + QString(300, 'x') + "\": File name too long.";
+    QTest::newRow("the working copy itself") << "temp_midi.mid"
+                                             << "\"temp_midi.mid\": it is the working copy itself.";
+    QTest::newRow("temp_midi.mid is a folder")
+        << "with folder/song.mid"
+        << "\"song.mid\": \"temp_midi.mid\" beside it is a folder, not a working copy.";
+    QTest::newRow("temp_midi.mid is a link")
+        << "with link/song.mid"
+        << "\"song.mid\": \"temp_midi.mid\" beside it is a symbolic link, not a working copy.";
+    QTest::newRow("a read-only folder")
+        << "read-only/song.mid"
+        << "\"song.mid\": the working copy cannot be made beside it: Read-only file system.";
 }
 
+namespace {
+
+// The folders and files the refusals of a load need, in the rig's folder;
+// why not, when this machine cannot make them.
+QString PutWhatTheLoadMeets(const CDialogRig& rig, const QString& name,
+                            std::unique_ptr<vorlane::test::CSmallDisk>& disk) {
+    QDir folder(rig.folder.path());
+    if (name == "locked.mid") {
+        if (::geteuid() == 0) {
+            return QStringLiteral("running as root: permissions do not stop root from reading");
+        }
+        WriteFile(rig.Path(name), kSong);
+        QFile::setPermissions(rig.Path(name), QFileDevice::Permissions());
+    } else if (name == "pipe.mid") {
+        ::mkfifo(qPrintable(rig.Path(name)), 0600);  // never opened to wait: nothing writes
+    } else if (name == "temp_midi.mid") {
+        WriteFile(rig.Path(name), kSong);
+    } else if (name.startsWith("with ")) {
+        const QString sub = name.section('/', 0, 0);
+        folder.mkdir(sub);
+        WriteFile(rig.Path(name), kSong);
+        if (name.startsWith("with folder")) {
+            folder.mkdir(sub + "/temp_midi.mid");
+        } else {
+            QFile::link(rig.Path("song.mid"), rig.Path(sub + "/temp_midi.mid"));
+        }
+    } else if (name.startsWith("read-only")) {
+        folder.mkdir("read-only");
+        disk = std::make_unique<vorlane::test::CSmallDisk>(rig.Path("read-only").toStdString(),
+                                                           vorlane::test::kSmallDiskBytes);
+        if (!disk->IsMounted()) {
+            return QString::fromStdString("needs a tmpfs of its own: " + disk->Why());
+        }
+        WriteFile(rig.Path(name), kSong);
+        disk->MakeReadOnly();
+    }
+    return {};
+}
+
+}  // namespace
+
+// A file named on the command line loads as the file dialog's choice would,
+// and a load that fails says which file and why under "Can't create Temp file".
 void TestOpening::fileAtStartLoadsAsLoadFileWould() {
     QFETCH(QString, name);
-    QFETCH(bool, loads);
+    QFETCH(QString, reason);
     CDialogRig rig;
     QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kSong));
     QVERIFY(QDir(rig.folder.path()).mkdir(QStringLiteral("folder")));
+    std::unique_ptr<vorlane::test::CSmallDisk> disk;
+    if (const QString cannot = PutWhatTheLoadMeets(rig, name, disk); !cannot.isEmpty()) {
+        QSKIP(qPrintable(cannot));
+    }
     QString path = rig.Path(name);
-    QString shownName = name;
+    QString shownName = QFileInfo(name).fileName();
     const QString before = QDir::currentPath();
     if (name == "relative") {
         QDir::setCurrent(rig.folder.path());
         path = QStringLiteral("./song.mid");
         shownName = QStringLiteral("song.mid");
-    } else if (name == "locked.mid") {
-        if (::geteuid() == 0) {
-            QSKIP("running as root: permissions do not stop root from reading");
-        }
-        QVERIFY(WriteFile(path, kSong));
-        QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
-    } else if (name == "pipe.mid") {
-        QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);  // never opened: nothing would write
     }
     rig.script.length = 4000;
 
-    rig.dialog->LoadFile(path);
+    rig.dialog->LoadFile(std::filesystem::path(path.toStdString()));
     QDir::setCurrent(before);
 
     QCOMPARE(rig.ShownName(), shownName);
     QCOMPARE(rig.prompts->fileDialogsShown, 0);
-    if (loads) {
+    if (reason.isEmpty()) {
         QCOMPARE(rig.dialog->WorkingFolder(), rig.folder.path());
         QCOMPARE(ReadFile(rig.WorkingCopy()), kSong);
         QCOMPARE(rig.script.log,
@@ -176,10 +250,12 @@ void TestOpening::fileAtStartLoadsAsLoadFileWould() {
         QCOMPARE(rig.Bar()->maximum(), 4000);
         QVERIFY(rig.prompts->messages.empty());
     } else {
-        QCOMPARE(rig.LastMessage(), QStringLiteral("Can't create Temp file"));
+        QCOMPARE(rig.LastMessage(), QStringLiteral("Can't create Temp file\n") + reason);
         QCOMPARE(rig.prompts->messages.back().icon, QMessageBox::NoIcon);
-        QVERIFY(!QFile::exists(rig.WorkingCopy()));
         QCOMPARE(rig.EnabledButtons(), kNothingLoaded);
+        if (name != "temp_midi.mid") {
+            QVERIFY(!QFile::exists(rig.WorkingCopy()));
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// Files on disk for the tests of vorlane-rip: whole reads and writes, what a
-// folder holds (hidden files too), and a folder that stays put for one test.
+// Files on disk for the tests of vorlane-rip: what a folder holds (hidden
+// files too), and a folder that stays put for one test.
 
 #include <QByteArray>
 #include <QStringList>
@@ -9,33 +9,20 @@
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "FileBytes.h"
 #include "SoundFontSkip.h"
 
 namespace vorlane::test {
 
 namespace fs = std::filesystem;
 
-inline QByteArray ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    return QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
-}
-
-inline void WriteFile(const fs::path& path, const QByteArray& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.constData(), bytes.size());
-    QVERIFY2(out.flush(), path.c_str());
-}
-
 // Every name in the folder, hidden ones included, sorted.
 inline QStringList NamesIn(const fs::path& folder) {
     QStringList names;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
-        names << QString::fromStdString(entry.path().filename().string());
+        names << QString::fromStdString(entry.path().filename().native());
     }
     names.sort();
     return names;
@@ -49,13 +36,22 @@ class CScratch {
         fs::create_directory(In());
         fs::create_directory(Out());
     }
+    // Qt removes only names it can spell: names that are no UTF-8 go here.
+    ~CScratch() {
+        std::error_code error;
+        fs::remove_all(Root(), error);
+    }
+    CScratch(const CScratch&) = delete;
+    CScratch& operator=(const CScratch&) = delete;
     fs::path Root() const { return m_folder.path().toStdString(); }
     fs::path In() const { return Root() / "in"; }
     fs::path Out() const { return Root() / "out"; }
 
     fs::path Put(const std::string& name, const QByteArray& bytes) const {
         fs::path file = In() / name;
-        WriteFile(file, bytes);
+        if (!WriteFile(file, bytes)) {
+            qFatal("cannot write %s", file.c_str());
+        }
         return file;
     }
 

@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "CliTestSupport.h"
+#include "FailingWrites.h"
 #include "MidiBytes.h"
 #include "cli/FileTask.h"
+#include "core/files/FileNames.h"
 #include "core/midi/MidiFileError.h"
 #include "player/FileRenderer.h"
 #include "player/MediaPlayer.h"
@@ -91,9 +93,19 @@ std::span<const std::uint8_t> Bytes8(const QByteArray& bytes) {
 }
 
 SFileOutcome RipAndRender(const fs::path& file, const fs::path& outputFolder, CChannelSet channels,
-                          const RenderProgress& progress = {}) {
+                          const RenderProgress& progress = {},
+                          EAudioFileType type = EAudioFileType::Wav) {
     CWorkerRenderer renderer;
-    return ProcessFile(file, {channels, outputFolder, EAudioFileType::Wav}, renderer, progress);
+    return ProcessFile(file, {channels, outputFolder, type}, renderer, progress);
+}
+
+// `count` notes on one key after another, `ticks` apart (96 a quarter).
+QByteArray NotesAfterEachOther(int count, int ticks) {
+    QByteArray events;
+    for (int note = 0; note < count; ++note) {
+        events += Bytes({0, 0x90, 60, 100}) + VarLen(quint32(ticks)) + Bytes({0x80, 60, 0});
+    }
+    return events;
 }
 
 CChannelSet Channel(int number) {
@@ -241,7 +253,7 @@ class TestCliRender : public QObject {
     void existingAudioResultIsKept() {
         const CScratch scratch;
         const fs::path song = scratch.Put("song.mid", OneSecondOfNotes({1}));
-        WriteFile(scratch.Out() / "song_01.wav", "an earlier render");
+        QVERIFY(WriteFile(scratch.Out() / "song_01.wav", "an earlier render"));
 
         const SFileOutcome outcome = RipAndRender(song, scratch.Out(), Channel(9));
 
@@ -249,6 +261,82 @@ class TestCliRender : public QObject {
         QCOMPARE(ReadFile(scratch.Out() / "song_01.wav"), QByteArray("an earlier render"));
         QCOMPARE(outcome.errors.size(), std::size_t{1});
         QVERIFY(QString::fromStdString(outcome.errors[0]).contains("song_01.wav already exists"));
+    }
+
+    // FluidSynth's player never ends a song at a tempo of 1 microsecond a
+    // quarter (its tick count overflows), and the fluidsynth command renders it
+    // until the disk is full. The render ends by the song's own length: here
+    // a tenth of a millisecond, then the ringing out.
+    void aTempoOfOneMicrosecondEnds() {
+        const CScratch scratch;
+        const QByteArray song = Smf(
+            {Bytes({0, 0xFF, 0x51, 3, 0, 0, 1}) + NotesAfterEachOther(1000, 96) + EndOfTrack()});
+        CFileRenderer renderer;
+
+        const SRendered rendered =
+            renderer.Render(Bytes8(song), scratch.Out() / "fast.wav", EAudioFileType::Wav);
+
+        QVERIFY(rendered.complete);
+        QVERIFY2(rendered.seconds < 24.0, qPrintable(QString::number(rendered.seconds)));
+        QCOMPARE(double(ReadWav(ReadFile(scratch.Out() / "fast.wav")).samples.size()) / 4 / kRate,
+                 rendered.seconds);
+    }
+
+    // A burst of notes at one tick is sent within one block: a stop asked in
+    // the middle of it is heeded before the next note, not after the burst.
+    void aBurstOfNotesStopsAtOnce() {
+        const CScratch scratch;
+        QByteArray events = Bytes({0, 0x90, 60, 100});
+        for (int note = 1; note < 100000; ++note) {
+            events += Bytes({0, 60 + note % 20, (note / 20) % 2 == 0 ? 100 : 0});
+        }
+        CFileRenderer renderer;
+        int asked = 0;
+
+        const SRendered rendered =
+            renderer.Render(Bytes8(Smf({events + EndOfTrack()})), scratch.Out() / "dense.wav",
+                            EAudioFileType::Wav, {}, [&asked] { return ++asked > 1000; });
+
+        QVERIFY(!rendered.complete);
+        QCOMPARE(asked, 1001);  // before the first block, then before each note sent
+        QVERIFY(rendered.seconds < 0.01);
+    }
+
+    // A render that fails names the result the person will look for, not the
+    // file it was written in, and gives the system's reason: a full disk says
+    // so, for Ogg too, where libsndfile only says "Unspecified internal error".
+    void aFullDiskNamesTheResultAndSaysWhy_data() {
+        QTest::addColumn<int>("type");
+        QTest::newRow("wav") << int(EAudioFileType::Wav);
+        QTest::newRow("flac") << int(EAudioFileType::Flac);
+        QTest::newRow("ogg") << int(EAudioFileType::Ogg);
+    }
+
+    void aFullDiskNamesTheResultAndSaysWhy() {
+        QFETCH(int, type);
+        const CScratch scratch;
+        CSmallDisk disk(scratch.Out(), kSmallDiskBytes);
+        std::unique_ptr<CFileSizeLimit> limit;
+        if (!disk.IsMounted()) {
+            limit = std::make_unique<CFileSizeLimit>(kFileSizeLimitBytes);
+        }
+        const fs::path song = scratch.Put(
+            "song.mid", Smf({Bytes({0, 0xC0, 48}) + NotesAfterEachOther(20, 192) + EndOfTrack()}));
+        const auto kind = static_cast<EAudioFileType>(type);
+        const std::string audio = "song_01." + std::string(AudioFileExtension(kind));
+
+        const SFileOutcome outcome = RipAndRender(song, scratch.Out(), Channel(9), {}, kind);
+
+        limit.reset();
+        QCOMPARE(outcome.errors.size(), std::size_t{1});
+        const QString error = QString::fromStdString(outcome.errors[0]);
+        const QString reason = disk.IsMounted() ? "No space left on device" : "File too large";
+        QVERIFY2(error.contains(QString::fromStdString("cannot render " + audio)) &&
+                     error.contains(QString::fromStdString(Quoted(scratch.Out() / audio))) &&
+                     error.contains(reason) && !error.contains("/proc/") &&
+                     !error.contains(".part"),
+                 qPrintable(error));
+        QCOMPARE(NamesIn(scratch.Out()), QStringList{"song_01.mid"});
     }
 
     void unwritableTargetIsNamed() {

@@ -1,17 +1,21 @@
 // vorlane-rip's own path for each file: the same bytes as the dialog's rip,
 // any channels, refusals that leave nothing behind, results that never replace
 // a file, and the command line it is given.
+#include <sys/stat.h>
+
 #include <QtTest>
 
 #include <sstream>
+#include <thread>
 
 #include "CliTestSupport.h"
+#include "MidiBytes.h"
 #include "cli/CommandLine.h"
 #include "cli/Console.h"
 #include "cli/FileTask.h"
 #include "cli/RipFile.h"
+#include "cli/RunPlan.h"
 #include "core/files/WorkingCopy.h"
-#include "MidiBytes.h"
 
 using namespace vorlane;
 using namespace vorlane::cli;
@@ -84,7 +88,7 @@ class TestCliRip : public QObject {
         const fs::path original = file.toStdString();
         const fs::path workingCopy = scratch.In() / std::string(kWorkingCopyName);
         fs::copy_file(original, workingCopy);
-        const ERipResult dialog = RipWorkingCopy(workingCopy);
+        const ERipResult dialog = RipWorkingCopy(workingCopy, StampOf(workingCopy)).result;
 
         const SFileOutcome outcome = RipInto(original, scratch.Out());
         const fs::path result = scratch.Out() / ResultName(original.filename().string());
@@ -184,7 +188,7 @@ class TestCliRip : public QObject {
         const CScratch scratch;
         const fs::path song = scratch.In() / "song.mid";
         if (kind == "file") {
-            WriteFile(song, bytes);
+            QVERIFY(WriteFile(song, bytes));
         } else if (kind == "folder") {
             fs::create_directory(song);
         }
@@ -204,7 +208,7 @@ class TestCliRip : public QObject {
     void neverReplacesAResult() {
         const CScratch scratch;
         const fs::path song = scratch.Put("song.mid", OneTrack(Bytes({0, 0x98, 60, 100})));
-        WriteFile(scratch.Out() / "song_01.mid", "an earlier result");
+        QVERIFY(WriteFile(scratch.Out() / "song_01.mid", "an earlier result"));
 
         const SFileOutcome outcome = RipInto(song, scratch.Out());
 
@@ -214,6 +218,117 @@ class TestCliRip : public QObject {
                  outcome.errors[0].c_str());
         QCOMPARE(NamesIn(scratch.Out()), QStringList{"song_01.mid"});
         QCOMPARE(ReadFile(scratch.Out() / "song_01.mid"), QByteArray("an earlier result"));
+    }
+
+    // A name can hold a newline or an escape sequence: every line shows it
+    // escaped, so that it neither splits a line nor colours the terminal.
+    void namesAreShownSafely() {
+        const CScratch scratch;
+        const std::string name = "a\nb\x1b[31m\xe9.mid";
+        const fs::path song = scratch.Put(name, OneTrack(Bytes({0, 0x98, 60, 100})));
+        const fs::path notMidi = scratch.Put("x\ny.mid", "not MIDI");
+
+        const SFileOutcome ripped = RipInto(song, scratch.Out());
+        const SFileOutcome refused = RipInto(notMidi, scratch.Out());
+
+        QCOMPARE(
+            QString::fromStdString(ripped.done),
+            QString::fromStdString("\"" + scratch.In().native() +
+                                   "/a\\nb\\033[31m\\351.mid\" -> \"" + scratch.Out().native() +
+                                   "/a\\nb\\033[31m\\351_01.mid\": 1 note silenced on channel 9"));
+        QCOMPARE(refused.errors.size(), std::size_t{1});
+        QVERIFY2(refused.errors[0].starts_with("\"" + scratch.In().native() + "/x\\ny.mid\": "),
+                 refused.errors[0].c_str());
+        QCOMPARE(ReadFile(scratch.Out() / ResultName(name)), OneTrack(Bytes({0, 0x88, 60, 100})));
+    }
+
+    // The longest names a folder takes rip too: nothing is named after the
+    // result but the result.
+    void aSongOfALongNameRips() {
+        const CScratch scratch;
+        const std::string name = std::string(246, 'n') + ".mid";  // 250 bytes; the result 253
+        const fs::path song = scratch.Put(name, OneTrack(Bytes({0, 0x98, 60, 100})));
+
+        const SFileOutcome outcome = RipInto(song, std::nullopt);
+
+        QVERIFY2(outcome.errors.empty(), Said(outcome).c_str());
+        QCOMPARE(ReadFile(scratch.In() / ResultName(name)), OneTrack(Bytes({0, 0x88, 60, 100})));
+    }
+
+    // What a run cannot make is known, and said, before any work starts.
+    void resultsAreCheckedBeforeAnyWork_data() {
+        QTest::addColumn<QStringList>("files");  // in the "in" folder
+        QTest::addColumn<bool>("outputFolder");  // else beside each file
+        QTest::addColumn<QString>("refusal");    // a part of each refusal
+        QTest::addColumn<int>("refusals");
+        QTest::addColumn<QList<bool>>("work");  // the last file's: the rip, the render
+        QTest::newRow("a song named song.wav rendered to WAV")
+            << QStringList{"song.wav"} << false << "would both be named song_01.wav" << 1
+            << QList<bool>{false, false};
+        QTest::newRow("two songs of one name into one folder")
+            << QStringList{"song.mid", "sub/song.mid"} << true << "would also be that of" << 2
+            << QList<bool>{false, false};
+        QTest::newRow("a render that exists: the rip is still made")
+            << QStringList{"exists.mid"} << false << "exists_01.wav already exists in" << 1
+            << QList<bool>{true, false};
+        QTest::newRow("a named pipe, with nothing beside it")
+            << QStringList{"pipe.mid"} << false << "needs --output-dir" << 1
+            << QList<bool>{false, false};
+        QTest::newRow("a named pipe into a folder")
+            << QStringList{"pipe.mid"} << true << "" << 0 << QList<bool>{true, true};
+        QTest::newRow("/dev/stdin, with nothing beside it")
+            << QStringList{"/dev/stdin"} << false << "needs --output-dir" << 1
+            << QList<bool>{false, false};
+    }
+
+    void resultsAreCheckedBeforeAnyWork() {
+        QFETCH(QStringList, files);
+        QFETCH(bool, outputFolder);
+        QFETCH(QString, refusal);
+        QFETCH(int, refusals);
+        QFETCH(QList<bool>, work);
+        const CScratch scratch;
+        fs::create_directory(scratch.In() / "sub");
+        QVERIFY(WriteFile(scratch.In() / "exists_01.wav", "an earlier render"));
+        QCOMPARE(::mkfifo((scratch.In() / "pipe.mid").c_str(), 0600), 0);
+        std::vector<fs::path> paths;
+        for (const QString& file : files) {
+            paths.push_back(file.startsWith('/') ? fs::path(file.toStdString())
+                                                 : scratch.In() / file.toStdString());
+        }
+        const SRipSettings settings{Channels({9}),
+                                    outputFolder ? std::optional(scratch.Out()) : std::nullopt,
+                                    EAudioFileType::Wav};
+
+        const std::vector<SFilePlan> plans = PlanRun(paths, settings);
+
+        QCOMPARE(plans.size(), paths.size());
+        const SFilePlan& last = plans.back();
+        QCOMPARE((QList<bool>{last.makeMidi, last.makeAudio}), work);
+        std::vector<std::string> said;
+        for (const SFilePlan& plan : plans) {
+            said.insert(said.end(), plan.refusals.begin(), plan.refusals.end());
+        }
+        QCOMPARE(int(said.size()), refusals);
+        for (const std::string& line : said) {
+            QVERIFY2(QString::fromStdString(line).contains(refusal), line.c_str());
+        }
+        QCOMPARE(NamesIn(scratch.Out()), QStringList());  // nothing made yet
+    }
+
+    // With an output folder, a song comes through a named pipe as well.
+    void aSongThroughANamedPipe() {
+        const CScratch scratch;
+        const fs::path pipe = scratch.In() / "song.mid";
+        QCOMPARE(::mkfifo(pipe.c_str(), 0600), 0);
+        const QByteArray song = OneTrack(Bytes({0, 0x98, 60, 100}));
+        std::thread writer([&] { WriteFile(pipe, song); });
+
+        const SFileOutcome outcome = RipInto(pipe, scratch.Out());
+
+        writer.join();
+        QVERIFY2(outcome.errors.empty(), Said(outcome).c_str());
+        QCOMPARE(ReadFile(scratch.Out() / "song_01.mid"), OneTrack(Bytes({0, 0x88, 60, 100})));
     }
 
     void namesTheResults_data() {
@@ -310,6 +425,8 @@ class TestCliRip : public QObject {
             << int(EAudioFileType::Flac) << 3 << QStringList{"a"};
         QTest::newRow("--render=ogg") << QStringList{"--render=ogg", "a"} << 0 << nine
                                       << int(EAudioFileType::Ogg) << 0 << QStringList{"a"};
+        QTest::newRow("--channel 10, in decimal")
+            << QStringList{"--channel", "10", "a"} << 0 << QList{10} << -1 << 0 << QStringList{"a"};
         QTest::newRow("--help") << QStringList{"--help"} << 0 << QList<int>() << -1 << 0
                                 << QStringList();
         QTest::newRow("--version")
@@ -319,6 +436,11 @@ class TestCliRip : public QObject {
                  QStringList{"--channel", "0", "a"},
                  QStringList{"--channel", "17", "a"},
                  QStringList{"--channel", "nine", "a"},
+                 // Decimal only: C would read these as 8 and 10.
+                 QStringList{"--channel", "010", "a"},
+                 QStringList{"--channel", "0x0A", "a"},
+                 QStringList{"--channel", "+9", "a"},
+                 QStringList{"--jobs", "010", "a"},
                  QStringList{"--render=mp3", "a"},
                  QStringList{"--jobs", "0", "a"},
                  QStringList{"--output-dir", "/no/such/folder", "a"},

@@ -1,13 +1,15 @@
-// The platform layer's primitives for writing a file whole under a hidden name
-// first, and the status they are checked with.
+// The platform layer's primitives: new files without a name or under a hidden
+// one, links that never replace, the status files are checked with, and the
+// reason a write fails.
 
 #include <sys/stat.h>
 
-#include <QTemporaryDir>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <set>
 
+#include "FailingWrites.h"
 #include "core/files/PlatformFile.h"
 #include "tst_files_support.h"
 
@@ -18,29 +20,44 @@ class TestPlatformFile : public QObject {
     Q_OBJECT
 
   private slots:
-    void NewFilesAreHiddenEmptyAndNeverShareAName();
+    void PartFilesAreHiddenEmptyAndNeverShareAName_data();
+    void PartFilesAreHiddenEmptyAndNeverShareAName();
     void NewFileInAMissingFolderIsAnError();
+    void UnnamedFileHasANameOnlyOnceLinked();
     void StatusCountsNamesAndReportsFailures();
     void RenameNeverReplacesAndRemoveTakesOneName();
+    void AFullDiskIsTheReasonWritesFail();
+    void DescriptorPathsHaveNoFolder_data();
+    void DescriptorPathsHaveNoFolder();
 };
 
-void TestPlatformFile::NewFilesAreHiddenEmptyAndNeverShareAName() {
+void TestPlatformFile::PartFilesAreHiddenEmptyAndNeverShareAName_data() {
+    QTest::addColumn<int>("nameBytes");
+    QTest::newRow("a short name") << 13;
+    // The longest names a folder takes leave no room for ".", a suffix and
+    // ".part": the hidden name is cut short, never refused.
+    QTest::newRow("a name of 250 bytes") << 250;
+}
+
+void TestPlatformFile::PartFilesAreHiddenEmptyAndNeverShareAName() {
+    QFETCH(int, nameBytes);
     QTemporaryDir dir;
     const fs::path folder = PathOf(dir.path());
+    const std::string name = std::string(std::size_t(nameBytes) - 4, 'n') + ".mid";
     const mode_t mask = ::umask(022);
     ::umask(mask);
 
     std::set<fs::path> names;
     for (int i = 0; i < 50; ++i) {
-        platform::SNewFile created = platform::CreateNewFileIn(folder, "temp_midi.mid");
+        platform::SNewFile created = platform::CreatePartFileIn(folder, name);
         QVERIFY2(created.file.IsOpen(),
                  qPrintable(QString::fromStdString(created.error.message())));
-        QVERIFY(!created.error);
         QCOMPARE(created.path.parent_path(), folder);
-        const QString name = QString::fromStdString(created.path.filename().string());
-        QVERIFY2(
-            QRegularExpression("^\\.temp_midi\\.mid\\.[0-9a-z]{6}\\.part$").match(name).hasMatch(),
-            qPrintable(name));
+        const std::string hidden = created.path.filename().native();
+        QVERIFY2(hidden.size() <= 255 && platform::IsPartFileName(hidden), hidden.c_str());
+        QVERIFY(QRegularExpression("^\\.n+(\\.mid)?\\.[0-9a-z]{6}\\.part$")
+                    .match(QString::fromStdString(hidden))
+                    .hasMatch());
         struct stat st {};
         QCOMPARE(::lstat(created.path.c_str(), &st), 0);
         QVERIFY(S_ISREG(st.st_mode));
@@ -49,21 +66,45 @@ void TestPlatformFile::NewFilesAreHiddenEmptyAndNeverShareAName() {
         names.insert(created.path);
     }
     QCOMPARE(names.size(), std::size_t{50});
+    QVERIFY(!platform::IsPartFileName("song.mid"));
+    QVERIFY(!platform::IsPartFileName(".song.mid.ABCDEF.part"));
+    QVERIFY(!platform::IsPartFileName(".abcdef.part"));
 }
 
 void TestPlatformFile::NewFileInAMissingFolderIsAnError() {
     QTemporaryDir dir;
     const platform::SNewFile created =
-        platform::CreateNewFileIn(PathOf(dir.path()) / "gone", "temp_midi.mid");
+        platform::CreatePartFileIn(PathOf(dir.path()) / "gone", "temp_midi.mid");
     QVERIFY(!created.file.IsOpen());
     QCOMPARE(created.error, std::make_error_code(std::errc::no_such_file_or_directory));
     QVERIFY(created.path.empty());
+    QCOMPARE(platform::OpenUnnamedIn(PathOf(dir.path()) / "gone").error,
+             std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+void TestPlatformFile::UnnamedFileHasANameOnlyOnceLinked() {
+    QTemporaryDir dir;
+    const fs::path folder = PathOf(dir.path());
+    platform::SOpened unnamed = platform::OpenUnnamedIn(folder);
+    if (unnamed.error == std::errc::not_supported) {
+        QSKIP("this file system makes no files without a name");
+    }
+    QVERIFY(!unnamed.error);
+    QVERIFY(!unnamed.file.WriteAll(std::as_bytes(std::span("complete", 8))));
+    QVERIFY(fs::is_empty(folder));
+
+    QVERIFY(!platform::LinkOpenFile(unnamed.file, folder / "song_01.mid"));
+    QCOMPARE(ReadFile(folder / "song_01.mid"), QByteArray("complete"));
+    QVERIFY(WriteFile(folder / "other.mid", "kept"));
+    QCOMPARE(platform::LinkOpenFile(unnamed.file, folder / "other.mid"),
+             std::make_error_code(std::errc::file_exists));
+    QCOMPARE(ReadFile(folder / "other.mid"), QByteArray("kept"));
 }
 
 void TestPlatformFile::StatusCountsNamesAndReportsFailures() {
     QTemporaryDir dir;
     const fs::path file = PathOf(dir.path()) / "song.mid";
-    QVERIFY(WriteBytes(file, "12345"));
+    QVERIFY(WriteFile(file, "12345"));
     fs::create_hard_link(file, PathOf(dir.path()) / "other.mid");
     std::error_code error;
 
@@ -72,6 +113,8 @@ void TestPlatformFile::StatusCountsNamesAndReportsFailures() {
     QCOMPARE(status->linkCount, std::uint64_t{2});
     QCOMPARE(status->size, std::uint64_t{5});
     QVERIFY(status->isRegular);
+    QVERIFY(status->ownedByThisUser);
+    QVERIFY(status->modifiedNs > 0);
 
     QVERIFY(!platform::StatNoFollow(PathOf(dir.path()) / "gone.mid", error));
     QVERIFY(!error);  // nothing there is no failure
@@ -83,18 +126,64 @@ void TestPlatformFile::RenameNeverReplacesAndRemoveTakesOneName() {
     QTemporaryDir dir;
     const fs::path from = PathOf(dir.path()) / "from.mid";
     const fs::path to = PathOf(dir.path()) / "to.mid";
-    QVERIFY(WriteBytes(from, "new"));
-    QVERIFY(WriteBytes(to, "kept"));
+    QVERIFY(WriteFile(from, "new"));
+    QVERIFY(WriteFile(to, "kept"));
 
     QCOMPARE(platform::RenameNoReplace(from, to), std::make_error_code(std::errc::file_exists));
-    QCOMPARE(ReadBytes(to), QByteArray("kept"));
+    QCOMPARE(ReadFile(to), QByteArray("kept"));
 
     QVERIFY(!platform::RemoveName(to));
     QVERIFY(!platform::RenameNoReplace(from, to));
-    QCOMPARE(ReadBytes(to), QByteArray("new"));
+    QCOMPARE(ReadFile(to), QByteArray("new"));
     QVERIFY(!fs::exists(from));
     QCOMPARE(platform::RemoveName(from),
              std::make_error_code(std::errc::no_such_file_or_directory));
+}
+
+// A writer that says only "write failed" (libsndfile's Ogg) gets the system's
+// reason this way, and the file is left as it was.
+void TestPlatformFile::AFullDiskIsTheReasonWritesFail() {
+    QTemporaryDir dir;
+    CSmallDisk disk(PathOf(dir.path()), kSmallDiskBytes);
+    if (!disk.IsMounted()) {
+        QSKIP(qPrintable(QString::fromStdString("needs a small tmpfs: " + disk.Why())));
+    }
+    platform::SOpened file = platform::OpenUnnamedIn(PathOf(dir.path()));
+    QVERIFY(!file.error);
+    QVERIFY(!file.file.WhyWritesFail());
+    std::vector<std::byte> block(1024);
+    while (!file.file.WriteAll(block)) {
+    }
+    platform::SFileStatus before;
+    QVERIFY(!file.file.Status(before));
+
+    QCOMPARE(file.file.WhyWritesFail(), std::make_error_code(std::errc::no_space_on_device));
+    platform::SFileStatus after;
+    QVERIFY(!file.file.Status(after));
+    QCOMPARE(after.size, before.size);
+}
+
+void TestPlatformFile::DescriptorPathsHaveNoFolder_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("throughADescriptor");
+    QTest::newRow("/dev/stdin") << "/dev/stdin" << true;
+    QTest::newRow("/dev/fd/0") << "/dev/fd/0" << true;
+    QTest::newRow("/proc/self/fd/0") << "/proc/self/fd/0" << true;
+    QTest::newRow("a file in a folder") << "song.mid" << false;
+    QTest::newRow("a symbolic link to it") << "link.mid" << false;
+    QTest::newRow("nothing at all") << "gone.mid" << false;
+}
+
+void TestPlatformFile::DescriptorPathsHaveNoFolder() {
+    QFETCH(QString, path);
+    QFETCH(bool, throughADescriptor);
+    QTemporaryDir dir;
+    const fs::path folder = PathOf(dir.path());
+    QVERIFY(WriteFile(folder / "song.mid", "MThd"));
+    fs::create_symlink(folder / "song.mid", folder / "link.mid");
+    const fs::path given = path.startsWith('/') ? PathOf(path) : folder / PathOf(path);
+
+    QCOMPARE(platform::ReachedThroughDescriptor(given), throughADescriptor);
 }
 
 QTEST_GUILESS_MAIN(TestPlatformFile)

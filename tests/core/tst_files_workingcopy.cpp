@@ -1,11 +1,15 @@
 // The working copy beside the chosen file: the copy into it, the rip in place,
 // the result name and the save that never replaces a file.
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <optional>
 #include <set>
 
 #include "FailingWrites.h"
@@ -30,13 +34,17 @@ class TestWorkingCopy : public QObject {
     void LeavesWhatIsNoWorkingCopyOfOurs();
     void CopyFailingPartWayLeavesTheOldWorkingCopy_data();
     void CopyFailingPartWayLeavesTheOldWorkingCopy();
+    void ReportsWhatCannotBeOpened_data();
     void ReportsWhatCannotBeOpened();
     void ReportsAFolderItCannotWriteIn();
+    void AKillDuringALargeCopyLeavesNothing();
 
     void RipsInPlaceKeepingLengthAndInode();
     void RefusesToRip_data();
     void RefusesToRip();
     void CannotRipWhatIsNotThere();
+    void RipAndSaveActOnlyOnThisWindowsCopy_data();
+    void RipAndSaveActOnlyOnThisWindowsCopy();
 
     void ResultNameGoesBeforeTheLastDot_data();
     void ResultNameGoesBeforeTheLastDot();
@@ -78,15 +86,17 @@ void TestWorkingCopy::CopiesExactBytes() {
     QFETCH(QByteArray, source);
     QFETCH(QByteArray, oldWorkingCopy);
     const fs::path chosen = Folder() / "song.mid";
-    QVERIFY(WriteBytes(chosen, source));
+    QVERIFY(WriteFile(chosen, source));
     if (!oldWorkingCopy.isEmpty()) {
-        QVERIFY(WriteBytes(WorkingCopy(), oldWorkingCopy));
+        QVERIFY(WriteFile(WorkingCopy(), oldWorkingCopy));
     }
 
-    QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()), ECopyResult::Copied);
+    const SCopyOutcome outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());
 
-    QCOMPARE(ReadBytes(WorkingCopy()), source);
-    QCOMPARE(ReadBytes(chosen), source);
+    QCOMPARE(outcome.result, ECopyResult::Copied);
+    QCOMPARE(std::optional(outcome.stamp), StampOf(WorkingCopy()));
+    QCOMPARE(ReadFile(WorkingCopy()), source);
+    QCOMPARE(ReadFile(chosen), source);
     QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid"}));  // nothing left over
 }
 
@@ -100,7 +110,7 @@ void TestWorkingCopy::RefusesTheWorkingCopyItselfAndLeavesIt_data() {
 void TestWorkingCopy::RefusesTheWorkingCopyItselfAndLeavesIt() {
     QFETCH(QString, how);
     const QByteArray contents = NoteOnChannel9Midi();
-    QVERIFY(WriteBytes(WorkingCopy(), contents));
+    QVERIFY(WriteFile(WorkingCopy(), contents));
     const ino_t inode = InodeOf(WorkingCopy());
     fs::path chosen = WorkingCopy();
     if (how == "hard link") {
@@ -111,9 +121,12 @@ void TestWorkingCopy::RefusesTheWorkingCopyItselfAndLeavesIt() {
         fs::create_symlink(WorkingCopy(), chosen);
     }
 
-    QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()), ECopyResult::SameFile);
+    const SCopyOutcome outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());
+    QCOMPARE(outcome.result, ECopyResult::SameFile);
+    QCOMPARE(QString::fromStdString(outcome.reason),
+             QStringLiteral("it is the working copy itself"));
 
-    QCOMPARE(ReadBytes(WorkingCopy()), contents);
+    QCOMPARE(ReadFile(WorkingCopy()), contents);
     QCOMPARE(InodeOf(WorkingCopy()), inode);
 }
 
@@ -122,21 +135,21 @@ void TestWorkingCopy::NeverChangesAnotherNameOfTheWorkingCopy() {
     const fs::path elsewhere = Folder() / "elsewhere";
     fs::create_directory(elsewhere);
     const fs::path victim = elsewhere / "victim.mid";
-    QVERIFY(WriteBytes(victim, NoteOnChannel9Midi()));
+    QVERIFY(WriteFile(victim, NoteOnChannel9Midi()));
     fs::create_hard_link(victim, WorkingCopy());
     const fs::path chosen = Folder() / "song.mid";
-    QVERIFY(WriteBytes(chosen, Pattern(3000)));
+    QVERIFY(WriteFile(chosen, Pattern(3000)));
 
-    QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()), ECopyResult::Copied);
-    QCOMPARE(ReadBytes(WorkingCopy()), Pattern(3000));
-    QCOMPARE(ReadBytes(victim), NoteOnChannel9Midi());
+    QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()).result, ECopyResult::Copied);
+    QCOMPARE(ReadFile(WorkingCopy()), Pattern(3000));
+    QCOMPARE(ReadFile(victim), NoteOnChannel9Midi());
     QCOMPARE(fs::hard_link_count(victim), std::uintmax_t{1});
 
     // A name given to the working copy after the load: the rip refuses it.
-    QVERIFY(WriteBytes(WorkingCopy(), NoteOnChannel9Midi()));
+    QVERIFY(WriteFile(WorkingCopy(), NoteOnChannel9Midi()));
     fs::create_hard_link(WorkingCopy(), elsewhere / "linked.mid");
-    QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::CannotOpen);
-    QCOMPARE(ReadBytes(elsewhere / "linked.mid"), NoteOnChannel9Midi());
+    QCOMPARE(RipWorkingCopy(WorkingCopy(), StampOf(WorkingCopy())).result, ERipResult::CannotOpen);
+    QCOMPARE(ReadFile(elsewhere / "linked.mid"), NoteOnChannel9Midi());
 }
 
 void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs_data() {
@@ -152,7 +165,7 @@ void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs() {
     QFETCH(QString, what);
     QFETCH(int, type);
     const fs::path victim = Folder() / "victim.txt";
-    QVERIFY(WriteBytes(victim, "keep me"));
+    QVERIFY(WriteFile(victim, "keep me"));
     if (what == "symbolic link") {
         fs::create_symlink(victim, WorkingCopy());
     } else if (what == "folder") {
@@ -161,25 +174,21 @@ void TestWorkingCopy::LeavesWhatIsNoWorkingCopyOfOurs() {
         QCOMPARE(::mkfifo(WorkingCopy().c_str(), 0600), 0);
     }
     const fs::path chosen = Folder() / "song.mid";
-    QVERIFY(WriteBytes(chosen, NoteOnChannel9Midi()));
+    QVERIFY(WriteFile(chosen, NoteOnChannel9Midi()));
 
-    QCOMPARE(CopyFileToWorkingCopy(chosen, WorkingCopy()), ECopyResult::CannotCreateTarget);
-    QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::CannotOpen);
+    const SCopyOutcome outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());
+    QCOMPARE(outcome.result, ECopyResult::CannotCreateTarget);
+    QVERIFY2(QString::fromStdString(outcome.reason).contains("\"temp_midi.mid\" beside it is a"),
+             outcome.reason.c_str());
+    QCOMPARE(RipWorkingCopy(WorkingCopy(), StampOf(WorkingCopy())).result, ERipResult::CannotOpen);
     // Nor is it saved as if it were the ripped result.
-    QVERIFY_THROWS_EXCEPTION(CFileError, RenameNoReplace(WorkingCopy(), Folder() / "song_01.mid"));
+    QVERIFY_THROWS_EXCEPTION(CFileError, SaveWorkingCopy(WorkingCopy(), Folder() / "song_01.mid",
+                                                         StampOf(WorkingCopy())));
 
     QCOMPARE(int(fs::symlink_status(WorkingCopy()).type()), type);
-    QCOMPARE(ReadBytes(victim), QByteArray("keep me"));
+    QCOMPARE(ReadFile(victim), QByteArray("keep me"));
     QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid", "victim.txt"}));
 }
-
-namespace {
-
-constexpr std::size_t kSmallDiskBytes = std::size_t{64} * 1024;
-constexpr qsizetype kChosenBytes = qsizetype{40} * 1024;
-constexpr rlim_t kFileSizeLimitBytes = rlim_t{16} * 1024;
-
-}  // namespace
 
 void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy_data() {
     QTest::addColumn<bool>("onAFullDisk");  // else past the process's file size limit
@@ -200,8 +209,8 @@ void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
         }
     }
     const fs::path chosen = Folder() / "song.mid";
-    QVERIFY(WriteBytes(chosen, Pattern(kChosenBytes)));
-    QVERIFY(WriteBytes(WorkingCopy(), NoteOnChannel9Midi()));
+    QVERIFY(WriteFile(chosen, Pattern(kFitsOnceBytes)));
+    QVERIFY(WriteFile(WorkingCopy(), NoteOnChannel9Midi()));
     const ino_t inode = InodeOf(WorkingCopy());
 
     QString message;
@@ -218,50 +227,107 @@ void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
     }
 
     QVERIFY2(message.contains("temp_midi.mid") && message.contains(reason), qPrintable(message));
-    QCOMPARE(ReadBytes(WorkingCopy()), NoteOnChannel9Midi());
+    QCOMPARE(ReadFile(WorkingCopy()), NoteOnChannel9Midi());
     QCOMPARE(InodeOf(WorkingCopy()), inode);
-    QCOMPARE(ReadBytes(chosen), Pattern(kChosenBytes));
+    QCOMPARE(ReadFile(chosen), Pattern(kFitsOnceBytes));
     QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid"}));
 }
 
+void TestWorkingCopy::ReportsWhatCannotBeOpened_data() {
+    AddRowsOfWhatIsNoFile();
+    QTest::newRow("a name too long") << "long"
+                                     << "File name too long";
+}
+
 void TestWorkingCopy::ReportsWhatCannotBeOpened() {
-    QCOMPARE(CopyFileToWorkingCopy(Folder() / "gone.mid", WorkingCopy()),
-             ECopyResult::CannotOpenSource);
-    fs::create_directory(Folder() / "folder.mid");
-    QCOMPARE(CopyFileToWorkingCopy(Folder() / "folder.mid", WorkingCopy()),
-             ECopyResult::CannotOpenSource);
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    const fs::path chosen =
+        Folder() / (what == "long" ? std::string(300, 'x') + ".mid" : std::string("song.mid"));
+    PutWhatIsNoFile(chosen, what);
+
+    const SCopyOutcome outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());
+
+    QCOMPARE(outcome.result, ECopyResult::CannotOpenSource);
+    QCOMPARE(QString::fromStdString(outcome.reason), reason);
     QVERIFY(!fs::exists(WorkingCopy()));
 }
 
 void TestWorkingCopy::ReportsAFolderItCannotWriteIn() {
-    if (::geteuid() == 0) {
-        QSKIP("running as root: a read-only folder does not stop root from writing");
-    }
     const fs::path chosen = Folder() / "song.mid";
-    QVERIFY(WriteBytes(chosen, NoteOnChannel9Midi()));
-    fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    // Root writes in any folder: a read-only mount stops it, where it may be made.
+    CSmallDisk disk(Folder(), kSmallDiskBytes);
+    QVERIFY(WriteFile(chosen, NoteOnChannel9Midi()));
+    if (disk.IsMounted()) {
+        QVERIFY(disk.MakeReadOnly());
+    } else if (::geteuid() == 0) {
+        QSKIP(qPrintable(QString::fromStdString("running as root without a mount: " + disk.Why())));
+    } else {
+        fs::permissions(Folder(), fs::perms::owner_read | fs::perms::owner_exec);
+    }
 
-    const ECopyResult result = CopyFileToWorkingCopy(chosen, WorkingCopy());
+    const SCopyOutcome outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());
 
-    fs::permissions(Folder(), fs::perms::owner_all);
-    QCOMPARE(result, ECopyResult::CannotCreateTarget);
-    QCOMPARE(ReadBytes(chosen), NoteOnChannel9Midi());
+    std::error_code ignored;  // a read-only mount keeps its permissions
+    fs::permissions(Folder(), fs::perms::owner_all, fs::perm_options::replace, ignored);
+    QCOMPARE(outcome.result, ECopyResult::CannotCreateTarget);
+    const QString reason = QString::fromStdString(outcome.reason);
+    QVERIFY2(reason.startsWith("the working copy cannot be made beside it: ") &&
+                 (reason.contains("Read-only file system") || reason.contains("Permission denied")),
+             qPrintable(reason));
+    QCOMPARE(ReadFile(chosen), NoteOnChannel9Midi());
+}
+
+namespace {
+
+// Large enough that a copy takes a while, small enough for any test machine.
+constexpr qsizetype kLargeFileBytes = qsizetype{64} * 1024 * 1024;
+
+}  // namespace
+
+// A program killed while it copies (or the power lost) leaves no part of a
+// copy: the new file has no name until it is complete.
+void TestWorkingCopy::AKillDuringALargeCopyLeavesNothing() {
+    const fs::path chosen = Folder() / "song.mid";
+    QVERIFY(WriteFile(chosen, Pattern(kLargeFileBytes)));
+    // Killed at moments that differ, so that most land in the middle of a copy.
+    for (const int waitMs : {30, 70, 110, 160}) {
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            for (;;) {  // copy after copy, until killed
+                static_cast<void>(CopyFileToWorkingCopy(chosen, WorkingCopy()));
+            }
+        }
+        QTest::qSleep(waitMs);
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+
+        std::set<std::string> names = Names();
+        names.erase("temp_midi.mid");  // a complete copy, or none between two copies
+        QCOMPARE(names, std::set<std::string>{"song.mid"});
+        if (fs::exists(WorkingCopy())) {
+            QCOMPARE(fs::file_size(WorkingCopy()), std::uintmax_t(kLargeFileBytes));
+        }
+    }
 }
 
 void TestWorkingCopy::RipsInPlaceKeepingLengthAndInode() {
     const QByteArray original = NoteOnChannel9Midi();
-    QVERIFY(WriteBytes(WorkingCopy(), original));
+    QVERIFY(WriteFile(WorkingCopy(), original));
     const ino_t inode = InodeOf(WorkingCopy());
     QByteArray expected = original;
     expected[kChannel9StatusAt] = char(0x88);
 
-    QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::Ripped);
-    QCOMPARE(ReadBytes(WorkingCopy()), expected);
+    const SRipOutcome first = RipWorkingCopy(WorkingCopy(), StampOf(WorkingCopy()));
+    QCOMPARE(first.result, ERipResult::Ripped);
+    QCOMPARE(ReadFile(WorkingCopy()), expected);
     QCOMPARE(InodeOf(WorkingCopy()), inode);
+    QCOMPARE(std::optional(first.stamp), StampOf(WorkingCopy()));
 
-    // A second rip finds nothing left to change.
-    QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::Ripped);
-    QCOMPARE(ReadBytes(WorkingCopy()), expected);
+    // A second rip, with the stamp the first left, finds nothing left to change.
+    QCOMPARE(RipWorkingCopy(WorkingCopy(), first.stamp).result, ERipResult::Ripped);
+    QCOMPARE(ReadFile(WorkingCopy()), expected);
 }
 
 void TestWorkingCopy::RefusesToRip_data() {
@@ -279,18 +345,74 @@ void TestWorkingCopy::RefusesToRip_data() {
 void TestWorkingCopy::RefusesToRip() {
     QFETCH(QByteArray, contents);
     QFETCH(ERipResult, result);
-    QVERIFY(WriteBytes(WorkingCopy(), contents));
+    QVERIFY(WriteFile(WorkingCopy(), contents));
 
-    QCOMPARE(RipWorkingCopy(WorkingCopy()), result);
+    QCOMPARE(RipWorkingCopy(WorkingCopy(), StampOf(WorkingCopy())).result, result);
 
-    const QByteArray after = ReadBytes(WorkingCopy());
+    const QByteArray after = ReadFile(WorkingCopy());
     QCOMPARE(after.size(), contents.size());
     QCOMPARE(after == contents, result != ERipResult::Ripped);
 }
 
 void TestWorkingCopy::CannotRipWhatIsNotThere() {
-    QCOMPARE(RipWorkingCopy(WorkingCopy()), ERipResult::CannotOpen);
+    QCOMPARE(RipWorkingCopy(WorkingCopy(), std::nullopt).result, ERipResult::CannotOpen);
     QVERIFY(!fs::exists(WorkingCopy()));  // never created by the rip
+}
+
+namespace {
+
+// What happens to the working copy behind the window's back.
+enum class EChange { ReplacedByAnother, RewrittenSameSize, Grown, SavedAwayThenAnother };
+
+void SetModifiedLater(const fs::path& file) {
+    struct stat st {};
+    QCOMPARE(::stat(file.c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, {st.st_mtim.tv_sec + 1, st.st_mtim.tv_nsec}};
+    QCOMPARE(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+}
+
+}  // namespace
+
+void TestWorkingCopy::RipAndSaveActOnlyOnThisWindowsCopy_data() {
+    QTest::addColumn<EChange>("change");
+    QTest::newRow("replaced by another window's load") << EChange::ReplacedByAnother;
+    QTest::newRow("rewritten in place, the same size") << EChange::RewrittenSameSize;
+    QTest::newRow("grown") << EChange::Grown;
+    QTest::newRow("saved away, then another's there") << EChange::SavedAwayThenAnother;
+}
+
+// Another program's file under the working copy's name is neither ripped nor
+// saved as this window's result: nothing changes.
+void TestWorkingCopy::RipAndSaveActOnlyOnThisWindowsCopy() {
+    QFETCH(EChange, change);
+    const fs::path chosen = Folder() / "song.mid";
+    QVERIFY(WriteFile(chosen, NoteOnChannel9Midi()));
+    std::optional<SWorkingCopyStamp> ours = CopyFileToWorkingCopy(chosen, WorkingCopy()).stamp;
+    const QByteArray others = MidiOfSize(NoteOnChannel9Midi().size());
+    switch (change) {
+        case EChange::ReplacedByAnother:
+            fs::remove(WorkingCopy());
+            QVERIFY(WriteFile(WorkingCopy(), NoteOnChannel9Midi()));  // the same bytes, anew
+            SetModifiedLater(WorkingCopy());
+            break;
+        case EChange::RewrittenSameSize:
+            QVERIFY(WriteFile(WorkingCopy(), others));
+            SetModifiedLater(WorkingCopy());
+            break;
+        case EChange::Grown:
+            QVERIFY(WriteFile(WorkingCopy(), NoteOnChannel9Midi() + others));
+            break;
+        case EChange::SavedAwayThenAnother:
+            ours.reset();
+            break;
+    }
+    const QByteArray before = ReadFile(WorkingCopy());
+
+    QCOMPARE(RipWorkingCopy(WorkingCopy(), ours).result, ERipResult::NotOurs);
+    QCOMPARE(SaveWorkingCopy(WorkingCopy(), Folder() / "song_01.mid", ours), ESaveResult::NotOurs);
+
+    QCOMPARE(ReadFile(WorkingCopy()), before);
+    QCOMPARE(Names(), (std::set<std::string>{"song.mid", "temp_midi.mid"}));
 }
 
 void TestWorkingCopy::ResultNameGoesBeforeTheLastDot_data() {
@@ -320,35 +442,35 @@ void TestWorkingCopy::ResultNameGoesBeforeTheLastDot() {
 }
 
 void TestWorkingCopy::SaveMovesTheWorkingCopy() {
-    QVERIFY(WriteBytes(WorkingCopy(), "ripped"));
+    QVERIFY(WriteFile(WorkingCopy(), "ripped"));
     const fs::path result = Folder() / "song_01.mid";
 
-    RenameNoReplace(WorkingCopy(), result);
+    QCOMPARE(SaveWorkingCopy(WorkingCopy(), result, StampOf(WorkingCopy())), ESaveResult::Saved);
 
-    QCOMPARE(ReadBytes(result), QByteArray("ripped"));
+    QCOMPARE(ReadFile(result), QByteArray("ripped"));
     QVERIFY(!fs::exists(WorkingCopy()));
 }
 
 void TestWorkingCopy::SaveNeverReplacesAFile() {
-    QVERIFY(WriteBytes(WorkingCopy(), "ripped"));
+    QVERIFY(WriteFile(WorkingCopy(), "ripped"));
     const fs::path result = Folder() / "song_01.mid";
-    QVERIFY(WriteBytes(result, "earlier result"));
+    QVERIFY(WriteFile(result, "earlier result"));
 
     try {
-        RenameNoReplace(WorkingCopy(), result);
+        static_cast<void>(SaveWorkingCopy(WorkingCopy(), result, StampOf(WorkingCopy())));
         QFAIL("an existing result was replaced");
     } catch (const CFileError& error) {
         QVERIFY2(QString(error.what()).contains("\"song_01.mid\""), error.what());
         QVERIFY2(QString(error.what()).contains("already exists"), error.what());
     }
 
-    QCOMPARE(ReadBytes(result), QByteArray("earlier result"));
-    QCOMPARE(ReadBytes(WorkingCopy()), QByteArray("ripped"));
+    QCOMPARE(ReadFile(result), QByteArray("earlier result"));
+    QCOMPARE(ReadFile(WorkingCopy()), QByteArray("ripped"));
 }
 
 void TestWorkingCopy::SaveWithoutAWorkingCopySaysSo() {
     try {
-        RenameNoReplace(WorkingCopy(), Folder() / "song_01.mid");
+        static_cast<void>(SaveWorkingCopy(WorkingCopy(), Folder() / "song_01.mid", std::nullopt));
         QFAIL("a missing working copy was saved");
     } catch (const CFileError& error) {
         QVERIFY2(QString(error.what()).contains("temp_midi.mid"), error.what());

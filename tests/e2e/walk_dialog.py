@@ -12,7 +12,6 @@ run it.
 
 import os
 import shutil
-import struct
 import sys
 import tempfile
 import time
@@ -25,55 +24,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 
 from e2e_driver import SKIP, Desktop, Failure, Program, Skip, wait_for  # noqa: E402
-from smf_bytes import vlq  # noqa: E402
+from smf_bytes import Track, ripped, smf_of_tracks  # noqa: E402
 
 WORKING_COPY = "temp_midi.mid"
 CAPTION = "vorlane"  # the program file's name
 
-# --- Standard MIDI Files, built here so that every offset is known.
-
-
-class Track:
-    """Events appended one by one; remembers where each channel-9 note-on
-    status byte is, the bytes the rip turns from 0x98 into 0x88."""
-
-    def __init__(self):
-        self.data = bytearray()
-        self.ripped = []  # offsets inside data
-
-    def event(self, delta, *body, ripped=False):
-        self.data += vlq(delta)
-        if ripped:
-            self.ripped.append(len(self.data))
-        self.data += bytes(body)
-        return self
-
-    def meta(self, delta, kind, payload):
-        self.data += vlq(delta) + bytes([0xFF, kind]) + vlq(len(payload)) + payload
-        return self
-
-    def end(self):
-        return self.meta(0, 0x2F, b"")
-
-
-def smf(*tracks, division=96):
-    """(file bytes, offsets of the status bytes the rip changes)."""
-    out = bytearray(b"MThd" + struct.pack(">IHHH", 6, 1 if len(tracks) > 1 else 0, len(tracks),
-                                          division))
-    offsets = []
-    for track in tracks:
-        out += b"MTrk" + struct.pack(">I", len(track.data))
-        offsets += [len(out) + at for at in track.ripped]
-        out += track.data
-    return bytes(out), offsets
-
-
-def ripped(data, offsets):
-    out = bytearray(data)
-    for at in offsets:
-        assert out[at] == 0x98
-        out[at] = 0x88
-    return bytes(out)
+# --- Standard MIDI Files, built with the tests' one builder so that every
+# offset is known.
 
 
 def melody_file():
@@ -94,14 +51,14 @@ def melody_file():
               .event(10, 0x98, 40, 1, ripped=True)
               .event(10, 0x98, 40, 0, ripped=True)
               .end())
-    return smf(accompaniment, melody)
+    return smf_of_tracks(accompaniment, melody)
 
 
 def long_file(seconds=20):
     """One note held for `seconds` at 120 bpm, 96 ticks a quarter."""
     track = (Track().event(0, 0xC0, 19).event(0, 0x90, 60, 100)
              .event(seconds * 2 * 96, 0x80, 60, 0).end())
-    return smf(track)[0]
+    return smf_of_tracks(track)[0]
 
 
 def sized_file(size):
@@ -110,7 +67,7 @@ def sized_file(size):
     for text in range(size, 0, -1):
         track = Track().meta(0, 0x01, b"x" * text).event(0, 0x98, 36, 100, ripped=True)
         track.event(96, 0x88, 36, 0).end()
-        data, offsets = smf(track)
+        data, offsets = smf_of_tracks(track)
         if len(data) == size:
             return data, offsets
     raise ValueError(f"no file of {size} bytes")
@@ -284,7 +241,8 @@ def scenario_copy_refused(program, folder):
     # Choosing the working copy itself: nothing to copy it into.
     load_melody(program, folder)
     program.choose_file(folder / WORKING_COPY)
-    expect_box(program, "choosing the working copy", CAPTION, "Can't create Temp file")
+    expect_box(program, "choosing the working copy", CAPTION,
+               "Can't create Temp file\n\"temp_midi.mid\": it is the working copy itself.")
     folder.check("after choosing the working copy")
     # Nothing is open, so nothing can be played, ripped (the chosen file in
     # place) or saved.
@@ -297,7 +255,9 @@ def scenario_copy_refused(program, folder):
     data, _ = melody_file()
     linked.put("song.mid", data)
     program.choose_file(linked / "song.mid")
-    expect_box(program, "loading beside a linked working copy", CAPTION, "Can't create Temp file")
+    expect_box(program, "loading beside a linked working copy", CAPTION,
+               "Can't create Temp file\n\"song.mid\": \"temp_midi.mid\" beside it is a symbolic "
+               "link, not a working copy.")
     linked.check("after loading beside a linked working copy")
     folder.check("after loading beside a linked working copy")
     expect_buttons(program, "after loading beside a linked working copy")
@@ -372,16 +332,21 @@ def scenario_rip_size_limit(program, folder):
 
 
 def scenario_rip_refused(program, folder):
-    # The working copy changed on disk behind the program's back.
+    # The working copy changed on disk behind the program's back (another
+    # window's Load, any program): it is not this window's to rip or save.
     not_midi = b"RIFF\x24\x00\x00\x00WAVEfmt this is no MIDI file\n"
     load_melody(program, folder)
     with open(folder / WORKING_COPY, "wb") as out:
         out.write(not_midi)
     folder.expect(WORKING_COPY, not_midi)
     program.press("alt+r")
-    expect_box(program, "Rip Melody of a non-MIDI working copy", "Error",
-               "This file is not a midi file!")
-    folder.check("after Rip Melody of a non-MIDI working copy")
+    expect_box(program, "Rip Melody of a replaced working copy", CAPTION,
+               "Can't open temp file\nAnother program has replaced the working copy "
+               "\"temp_midi.mid\" since this window last wrote it: load the song again.")
+    folder.check("after Rip Melody of a replaced working copy")
+    expect_buttons(program, "after the replaced working copy", Play=True)
+    # Loaded again, the working copy is this window's; gone, it cannot be opened.
+    load_melody(program, folder)
     os.remove(folder / WORKING_COPY)
     folder.expect(WORKING_COPY, None)
     program.press("alt+r")
@@ -451,11 +416,47 @@ def scenario_start_with_file(program, folder):
 
 @started_with(lambda folder: [folder / "gone.mid"])
 def scenario_start_with_missing_file(program, folder):
-    expect_box(program, "starting with a missing file", CAPTION, "Can't create Temp file")
+    expect_box(program, "starting with a missing file", CAPTION,
+               "Can't create Temp file\n\"gone.mid\": No such file or directory.")
     if program.file_name() != "gone.mid":
         raise Failure(f"the file-name label shows '{program.file_name()}', not gone.mid")
     expect_buttons(program, "after starting with a missing file")
     folder.check("after starting with a missing file")
+
+
+def latin1_song(folder):
+    """A song in a folder named in Latin-1 ("caf\\xe9"), beside a folder whose
+    name Qt shows alike ("caf\\ufffd"): the program is given the song's bytes."""
+    archive = os.path.join(folder.path, os.fsdecode(b"caf\xe9"))
+    os.mkdir(archive)
+    os.mkdir(os.path.join(folder.path, "caf\ufffd"))
+    folder.subfolders.update({os.fsdecode(b"caf\xe9"), "caf\ufffd"})
+    with open(os.path.join(archive, "song.mid"), "wb") as out:
+        out.write(melody_file()[0])
+    return [os.path.join(archive, "song.mid")]
+
+
+@started_with(latin1_song)
+def scenario_latin1_folder(program, folder):
+    # `vorlane FILE` keeps FILE's bytes: the working copy, the player and the
+    # result all lie in the Latin-1 folder, and the folder shown alike is
+    # never touched.
+    archive = os.path.join(folder.path, os.fsdecode(b"caf\xe9"))
+    wait_for("song.mid in the file-name label", lambda: program.file_name() == "song.mid",
+             timeout=10)
+    expect_buttons(program, "after starting with the Latin-1 song", Play=True, Rip_Melody=True)
+    program.press("alt+r")
+    expect_box(program, "Rip Melody", CAPTION, "This midi file is now ripped!")
+    program.press("alt+a")
+    expect_box(program, "Save File", CAPTION, "The rip file is save as song_01.mid")
+    data, offsets = melody_file()
+    with open(os.path.join(archive, "song_01.mid"), "rb") as result:
+        if result.read() != ripped(data, offsets):
+            raise Failure("song_01.mid in the Latin-1 folder is not the ripped song")
+    if sorted(os.listdir(archive)) != ["song.mid", "song_01.mid"]:
+        raise Failure(f"the Latin-1 folder holds {sorted(os.listdir(archive))}")
+    if os.listdir(os.path.join(folder.path, "caf\ufffd")):
+        raise Failure("the folder shown alike was written in")
 
 
 def scenario_close_while_playing(program, folder):
@@ -484,6 +485,7 @@ SCENARIOS = [
     ("play_to_the_end_after_save", scenario_play_to_the_end_after_save),
     ("start_with_file", scenario_start_with_file),
     ("start_with_missing_file", scenario_start_with_missing_file),
+    ("latin1_folder", scenario_latin1_folder),
     ("close_while_playing", scenario_close_while_playing),
 ]
 

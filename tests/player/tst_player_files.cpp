@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <iterator>
 
+#include "FileBytes.h"
 #include "PlayerTestSupport.h"
 #include "player/SoundFontLocator.h"
 
@@ -18,11 +18,6 @@ namespace fs = std::filesystem;
 Q_DECLARE_METATYPE(std::vector<std::uint8_t>)
 
 namespace {
-
-std::vector<std::uint8_t> ReadBack(const fs::path& file) {
-    std::ifstream stream(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::uint8_t> TwoSecondPiece() {
     return CMidiBuilder().Note(0, 0, 60, 100, 1920).Bytes();  // 4 quarters at 120 bpm
@@ -101,7 +96,7 @@ class TestPlayerFiles : public QObject {
         CFluidPlayer player(OfflineOptions());
         player.SetFileName(file);
         player.Open();
-        QVERIFY(ReadBack(file) == TwoSecondPiece());
+        QVERIFY(vorlane::test::ReadFileBytes(file) == TwoSecondPiece());
 
         CMidiBuilder::WriteFile(file, FiveSecondPiece());  // rewritten while open
         QCOMPARE(player.GetLength(), 2000);                // what was read stays what plays
@@ -116,7 +111,7 @@ class TestPlayerFiles : public QObject {
         player.SetFileName(renamed);
         player.Open();
         QCOMPARE(player.GetLength(), 5000);
-        QVERIFY(ReadBack(renamed) == FiveSecondPiece());
+        QVERIFY(vorlane::test::ReadFileBytes(renamed) == FiveSecondPiece());
     }
 
     void bareNameIsFoundInTheCurrentFolder() {

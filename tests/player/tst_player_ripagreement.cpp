@@ -5,9 +5,7 @@
 // event to the last, while every other note still sounds.
 #include <QtTest>
 
-#include <fstream>
-#include <iterator>
-
+#include "FileBytes.h"
 #include "MidiBytes.h"
 #include "PlayerTestSupport.h"
 #include "core/midi/ChannelRip.h"
@@ -18,11 +16,6 @@ using namespace vorlane::test::midi;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::uint8_t> ReadAll(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 struct CNotesSounded {
     int channel9 = 0;
@@ -109,7 +102,7 @@ class TestPlayerRipAgreement : public QObject {
 
     void rippedSharedFilesNeverSoundChannel9() {
         QFETCH(QString, file);
-        std::vector<std::uint8_t> bytes = ReadAll(file.toStdString());
+        std::vector<std::uint8_t> bytes = vorlane::test::ReadFileBytes(file.toStdString());
         try {
             RipChannel9(bytes);
         } catch (const CMidiFileError&) {

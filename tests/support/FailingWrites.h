@@ -10,11 +10,20 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <system_error>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <QtGlobal>
 
 namespace vorlane::test {
+
+// The sizes the tests of a full disk share: a disk of kSmallDiskBytes holds a
+// file of kFitsOnceBytes but not a copy of it beside it, and a file size
+// limit of kFileSizeLimitBytes stops the copy part-way as well.
+inline constexpr std::size_t kSmallDiskBytes = std::size_t{64} * 1024;
+inline constexpr qsizetype kFitsOnceBytes = qsizetype{40} * 1024;
+inline constexpr rlim_t kFileSizeLimitBytes = rlim_t{16} * 1024;
 
 // A small tmpfs mounted on an empty folder, in a mount namespace of the
 // calling thread's own: no other process sees it, and it goes with the process
@@ -24,17 +33,20 @@ class CSmallDisk {
   public:
     CSmallDisk(const std::filesystem::path& folder, std::size_t bytes) : m_folder(folder) {
         if (::unshare(CLONE_NEWNS) != 0) {
-            m_why = std::string("no mount namespace of its own: ") + std::generic_category().message(errno);
+            m_why = std::string("no mount namespace of its own: ") +
+                    std::generic_category().message(errno);
             return;
         }
         // Nothing mounted here may reach the namespace the test was started in.
         if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-            m_why = std::string("mounts cannot be made private: ") + std::generic_category().message(errno);
+            m_why = std::string("mounts cannot be made private: ") +
+                    std::generic_category().message(errno);
             return;
         }
         const std::string options = "size=" + std::to_string(bytes) + ",mode=0700";
         if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, options.c_str()) != 0) {
-            m_why = std::string("tmpfs cannot be mounted: ") + std::generic_category().message(errno);
+            m_why =
+                std::string("tmpfs cannot be mounted: ") + std::generic_category().message(errno);
             return;
         }
         m_mounted = true;
@@ -48,6 +60,11 @@ class CSmallDisk {
     CSmallDisk& operator=(const CSmallDisk&) = delete;
 
     bool IsMounted() const { return m_mounted; }
+    // From now on nothing can be written there, by root neither.
+    bool MakeReadOnly() {
+        return m_mounted &&
+               ::mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
     const std::string& Why() const { return m_why; }
 
   private:

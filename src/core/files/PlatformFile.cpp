@@ -1,20 +1,55 @@
 #include "core/files/PlatformFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <random>
 #include <string>
 #include <utility>
 
+#include "core/files/FileError.h"
+
 namespace vorlane::platform {
 namespace {
 
+// /proc's file system: its descriptor folders hold the files of a process.
+constexpr long kProcFileSystem = 0x9fa0;
+// A symbolic link chain longer than the system follows is a loop.
+constexpr int kLongestLinkChain = 40;
+// Enough to need a new block of any file system, little enough to cost nothing.
+constexpr std::size_t kProbeBytes = std::size_t{64} * 1024;
+// Hidden part names: "." + name + "." + six characters + ".part".
+constexpr std::size_t kPartSuffixLength = 6;
+constexpr std::string_view kPartEnd = ".part";
+constexpr char kPartDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+
 std::error_code LastError() {
     return {errno, std::generic_category()};
+}
+
+EFileType TypeOf(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return EFileType::Regular;
+    }
+    if (S_ISDIR(mode)) {
+        return EFileType::Folder;
+    }
+    if (S_ISFIFO(mode)) {
+        return EFileType::NamedPipe;
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return EFileType::Device;
+    }
+    if (S_ISSOCK(mode)) {
+        return EFileType::Socket;
+    }
+    return S_ISLNK(mode) ? EFileType::SymbolicLink : EFileType::Other;
 }
 
 SFileStatus ToStatus(const struct stat& st) {
@@ -23,18 +58,29 @@ SFileStatus ToStatus(const struct stat& st) {
     status.identity.inode = static_cast<std::uint64_t>(st.st_ino);
     status.size = static_cast<std::uint64_t>(st.st_size);
     status.linkCount = static_cast<std::uint64_t>(st.st_nlink);
-    status.isRegular = S_ISREG(st.st_mode);
+    status.modifiedNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                        static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    status.type = TypeOf(st.st_mode);
+    status.isRegular = status.type == EFileType::Regular;
+    status.ownedByThisUser = st.st_uid == ::geteuid();
     return status;
 }
 
-// O_NONBLOCK keeps a pipe or a device named like our file from hanging the
-// open; such files are then refused, and regular files go back to blocking.
-SOpened OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 0) {
-    SOpened opened;
+int OpenRetrying(const char* path, int flags, mode_t mode) {
     int fd = -1;
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, mode);
+        fd = ::open(path, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+// O_NONBLOCK keeps a pipe or a device named like our file from hanging the
+// open; such files are then refused (unless `accepted`), and the rest go back
+// to blocking.
+SOpened OpenOfType(const std::filesystem::path& path, int flags, mode_t mode,
+                   bool (*accepted)(EFileType)) {
+    SOpened opened;
+    const int fd = OpenRetrying(path.c_str(), flags | O_NONBLOCK, mode);
     if (fd < 0) {
         opened.error = LastError();
         return opened;
@@ -45,8 +91,8 @@ SOpened OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 
         opened.error = error;
         return opened;
     }
-    if (!status.isRegular) {
-        opened.error = std::make_error_code(std::errc::invalid_argument);
+    if (!accepted(status.type)) {
+        opened.error = NotAFile(status.type);
         return opened;
     }
     const int statusFlags = ::fcntl(fd, F_GETFL);
@@ -56,6 +102,14 @@ SOpened OpenRegular(const std::filesystem::path& path, int flags, mode_t mode = 
     }
     opened.file = std::move(file);
     return opened;
+}
+
+bool OnlyRegular(EFileType type) {
+    return type == EFileType::Regular;
+}
+
+bool RegularOrPipe(EFileType type) {
+    return type == EFileType::Regular || type == EFileType::NamedPipe || type == EFileType::Socket;
 }
 
 bool RenameUnsupported(int error) {
@@ -77,7 +131,31 @@ std::error_code LinkThenUnlink(const std::filesystem::path& from, const std::fil
     return {};
 }
 
+bool OnProcFileSystem(const std::filesystem::path& folder) {
+    struct statfs info {};
+    return ::statfs(folder.empty() ? "." : folder.c_str(), &info) == 0 &&
+           static_cast<long>(info.f_type) == kProcFileSystem;
+}
+
 }  // namespace
+
+std::error_code NotAFile(EFileType type) {
+    switch (type) {
+        case EFileType::Folder:
+            return std::make_error_code(std::errc::is_a_directory);
+        case EFileType::NamedPipe:
+            return EFileProblem::NamedPipe;
+        case EFileType::Socket:
+            return EFileProblem::Socket;
+        case EFileType::SymbolicLink:
+            return EFileProblem::SymbolicLink;
+        case EFileType::Device:
+        case EFileType::Other:
+        case EFileType::Regular:
+            break;
+    }
+    return EFileProblem::Device;
+}
 
 // A close that fails here has no one to tell: callers that care call Close() first.
 CFile::~CFile() {
@@ -92,6 +170,10 @@ CFile& CFile::operator=(CFile&& other) noexcept {
         m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
+}
+
+std::filesystem::path CFile::DescriptorPath() const {
+    return "/proc/self/fd/" + std::to_string(m_fd);
 }
 
 std::error_code CFile::Status(SFileStatus& status) const {
@@ -163,6 +245,28 @@ std::error_code CFile::WriteAllAt(std::uint64_t offset, std::span<const std::byt
     return {};
 }
 
+std::error_code CFile::WhyWritesFail() const {
+    SFileStatus status;
+    if (auto error = Status(status)) {
+        return error;
+    }
+    const std::vector<std::byte> zeros(kProbeBytes);
+    const std::error_code error = WriteAllAt(status.size, zeros);
+    // Cut back to what it was, whatever the write managed.
+    if (::ftruncate(m_fd, static_cast<off_t>(status.size)) != 0 && !error) {
+        return LastError();
+    }
+    return error;
+}
+
+std::error_code CFile::TryLock() const {
+    int result = -1;
+    do {
+        result = ::flock(m_fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? std::error_code{} : LastError();
+}
+
 std::error_code CFile::Close() {
     if (m_fd < 0) {
         return {};
@@ -172,26 +276,74 @@ std::error_code CFile::Close() {
     return result == 0 || errno == EINTR ? std::error_code{} : LastError();
 }
 
-SOpened OpenForReading(const std::filesystem::path& path) {
-    return OpenRegular(path, O_RDONLY);
+SOpened OpenForReading(const std::filesystem::path& path, bool namedPipesToo) {
+    if (!namedPipesToo) {
+        return OpenOfType(path, O_RDONLY, 0, OnlyRegular);
+    }
+    // A named pipe is opened as a reader waits for it: until something writes.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode)) {
+        SOpened opened;
+        const int fd = OpenRetrying(path.c_str(), O_RDONLY, 0);
+        if (fd < 0) {
+            opened.error = LastError();
+        } else {
+            opened.file = CFile(fd);
+        }
+        return opened;
+    }
+    return OpenOfType(path, O_RDONLY, 0, RegularOrPipe);
 }
 
 SOpened OpenExistingForUpdate(const std::filesystem::path& path) {
-    return OpenRegular(path, O_RDWR | O_NOFOLLOW);
+    return OpenOfType(path, O_RDWR | O_NOFOLLOW, 0, OnlyRegular);
 }
 
-SNewFile CreateNewFileIn(const std::filesystem::path& folder, std::string_view stem) {
+SOpened OpenUnnamedIn(const std::filesystem::path& folder) {
+    SOpened opened;
+    const int fd = OpenRetrying(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR, 0666);
+    if (fd < 0) {
+        // Older kernels say EISDIR; file systems without it EOPNOTSUPP.
+        const int error = errno;
+        opened.error = error == EOPNOTSUPP || error == EISDIR || error == EINVAL
+                           ? std::make_error_code(std::errc::not_supported)
+                           : std::error_code(error, std::generic_category());
+        return opened;
+    }
+    opened.file = CFile(fd);
+    return opened;
+}
+
+std::error_code LinkOpenFile(const CFile& file, const std::filesystem::path& to) {
+    // The descriptor's name in /proc leads to the file itself; linking through
+    // it needs no privilege, which AT_EMPTY_PATH would.
+    if (::linkat(AT_FDCWD, file.DescriptorPath().c_str(), AT_FDCWD, to.c_str(),
+                 AT_SYMLINK_FOLLOW) == 0) {
+        return {};
+    }
+    return LastError();
+}
+
+SNewFile CreatePartFileIn(const std::filesystem::path& folder, std::string_view name) {
     constexpr int kAttempts = 100;
-    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    constexpr std::size_t kLongestName = NAME_MAX;
+    const std::size_t room = kLongestName - (2 + kPartSuffixLength + kPartEnd.size());
+    const std::string stem(name.substr(0, room));
     std::random_device random;
     SNewFile created;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        std::string suffix(6, '0');
+        std::string suffix(kPartSuffixLength, '0');
         for (char& digit : suffix) {
-            digit = kDigits[random() % (sizeof kDigits - 1)];
+            digit = kPartDigits[random() % (sizeof kPartDigits - 1)];
         }
-        created.path = folder / ("." + std::string(stem) + "." + suffix + ".part");
-        SOpened opened = OpenRegular(created.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+        std::string hidden = ".";
+        hidden += stem;
+        hidden += '.';
+        hidden += suffix;
+        hidden += kPartEnd;
+        created.path = (folder.empty() ? std::filesystem::path(".") : folder) / hidden;
+        SOpened opened =
+            OpenOfType(created.path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666, OnlyRegular);
         created.error = opened.error;
         if (!opened.error) {
             created.file = std::move(opened.file);
@@ -205,6 +357,20 @@ SNewFile CreateNewFileIn(const std::filesystem::path& folder, std::string_view s
     return created;
 }
 
+bool IsPartFileName(std::string_view name) {
+    const std::size_t tail = 1 + kPartSuffixLength + kPartEnd.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(kPartEnd)) {
+        return false;
+    }
+    const std::string_view suffix = name.substr(name.size() - tail);
+    if (suffix.front() != '.') {
+        return false;
+    }
+    const std::string_view digits = suffix.substr(1, kPartSuffixLength);
+    return digits.find_first_not_of(std::string_view(kPartDigits, sizeof kPartDigits - 1)) ==
+           std::string_view::npos;
+}
+
 std::optional<SFileStatus> StatNoFollow(const std::filesystem::path& path, std::error_code& error) {
     error.clear();
     struct stat st {};
@@ -215,6 +381,31 @@ std::optional<SFileStatus> StatNoFollow(const std::filesystem::path& path, std::
         return std::nullopt;
     }
     return ToStatus(st);
+}
+
+bool ReachedThroughDescriptor(const std::filesystem::path& path) {
+    std::filesystem::path step = path;
+    for (int link = 0; link < kLongestLinkChain; ++link) {
+        if (OnProcFileSystem(step.parent_path())) {
+            return true;
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(step, error);
+        if (error) {
+            return false;  // no link: a file in a folder, or nothing at all
+        }
+        step = target.is_absolute() ? target : step.parent_path() / target;
+    }
+    return false;
+}
+
+std::vector<std::string> NamesIn(const std::filesystem::path& folder, std::error_code& error) {
+    std::vector<std::string> names;
+    std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, error);
+    for (; !error && entry != std::filesystem::directory_iterator(); entry.increment(error)) {
+        names.push_back(entry->path().filename().native());
+    }
+    return names;
 }
 
 std::error_code RenameNoReplace(const std::filesystem::path& from,

@@ -1,16 +1,19 @@
 #pragma once
 
 // The few file operations that differ between operating systems. Only this
-// module (PlatformFile.cpp, POSIX) would be replaced for another system; the
-// rest of the file code speaks in these terms and std::error_code.
+// module (PlatformFile.cpp, POSIX and Linux) would be replaced for another
+// system; the rest of the file code speaks in these terms and std::error_code.
+// Paths are bytes, as the system keeps them: nothing here decodes a name.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace vorlane::platform {
 
@@ -19,14 +22,26 @@ struct SFileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
     bool operator==(const SFileIdentity&) const = default;
+    bool operator<(const SFileIdentity& other) const {
+        return device != other.device ? device < other.device : inode < other.inode;
+    }
 };
+
+enum class EFileType { Regular, Folder, NamedPipe, Device, Socket, SymbolicLink, Other };
 
 struct SFileStatus {
     SFileIdentity identity;
     std::uint64_t size = 0;
     std::uint64_t linkCount = 0;  // how many names the file has
+    std::int64_t modifiedNs = 0;  // last change of the contents, in ns since 1970
+    EFileType type = EFileType::Other;
     bool isRegular = false;
+    bool ownedByThisUser = false;
 };
+
+// The reason to give for a file of `type` where a regular file was wanted:
+// errc::is_a_directory for a folder, an EFileProblem for the others.
+std::error_code NotAFile(EFileType type);
 
 // An open file, closed when it goes out of scope. Every call retries when
 // interrupted by a signal.
@@ -41,6 +56,9 @@ class CFile {
     CFile& operator=(const CFile&) = delete;
 
     bool IsOpen() const { return m_fd >= 0; }
+    // A name of this open file that any program of this process can open,
+    // even when the file has no name of its own: "/proc/self/fd/N".
+    std::filesystem::path DescriptorPath() const;
     [[nodiscard]] std::error_code Status(SFileStatus& status) const;
     // Reads at the current position; `got` is 0 at the end of the file.
     [[nodiscard]] std::error_code ReadSome(std::span<std::byte> buffer, std::size_t& got) const;
@@ -56,6 +74,14 @@ class CFile {
     // Writes all bytes at `offset` without moving the current position.
     [[nodiscard]] std::error_code WriteAllAt(std::uint64_t offset,
                                              std::span<const std::byte> bytes) const;
+    // Why writing more to the file fails now, found by writing a block of
+    // zeros past its end and cutting it off again: "No space left on device"
+    // on a full disk. Nothing when such a write succeeds.
+    [[nodiscard]] std::error_code WhyWritesFail() const;
+    // Takes an exclusive lock on the file without waiting; fails with
+    // errc::resource_unavailable_try_again while another open of it holds one.
+    // The lock goes with the last descriptor of this open, or with the process.
+    [[nodiscard]] std::error_code TryLock() const;
     // Closes now so that a late write error is not lost; closing twice is harmless.
     [[nodiscard]] std::error_code Close();
 
@@ -69,27 +95,51 @@ struct SOpened {
     std::error_code error;
 };
 
-// Regular files only, for reading; follows symbolic links.
-[[nodiscard]] SOpened OpenForReading(const std::filesystem::path& path);
+// For reading, following symbolic links. Only regular files, unless
+// `namedPipesToo`, which lets a named pipe or a socket through as well; a
+// folder, a device or what `namedPipesToo` does not let through fails with
+// NotAFile(its type). Opening never waits on a pipe that no one writes to.
+[[nodiscard]] SOpened OpenForReading(const std::filesystem::path& path, bool namedPipesToo = false);
 // An existing regular file for reading and writing; never creates it and never
 // follows a symbolic link at `path`.
 [[nodiscard]] SOpened OpenExistingForUpdate(const std::filesystem::path& path);
 
+// A new, empty regular file in `folder` without any name, for reading and
+// writing, with the user's default permissions: it vanishes with its last
+// descriptor unless LinkOpenFile() gives it a name. Fails with
+// errc::not_supported where the file system cannot make such files.
+[[nodiscard]] SOpened OpenUnnamedIn(const std::filesystem::path& folder);
+// Gives the open file `file` (unnamed or not) the name `to`, so the name goes
+// to the very file that is open, whatever has happened to its other names
+// meanwhile; fails with errc::file_exists when `to` exists: an existing file
+// is never replaced.
+[[nodiscard]] std::error_code LinkOpenFile(const CFile& file, const std::filesystem::path& to);
+
 // A new, empty regular file in `folder` under a hidden name that no file had
-// (".STEM.XXXXXX.part"), open for writing with the user's default permissions.
-// The caller gives it its real name with a rename once it is complete, or
-// removes it.
+// (".NAME.XXXXXX.part", NAME cut short where the whole would pass the longest
+// name a folder takes), open for writing with the user's default permissions.
 struct SNewFile {
     CFile file;
     std::filesystem::path path;
     std::error_code error;
 };
-[[nodiscard]] SNewFile CreateNewFileIn(const std::filesystem::path& folder, std::string_view stem);
+[[nodiscard]] SNewFile CreatePartFileIn(const std::filesystem::path& folder, std::string_view name);
+// Whether `name` has the form CreatePartFileIn gives.
+bool IsPartFileName(std::string_view name);
 
 // Status of `path` itself, not of what a symbolic link points to; nothing when
 // there is nothing at `path`. Any other failure sets `error`.
 [[nodiscard]] std::optional<SFileStatus> StatNoFollow(const std::filesystem::path& path,
                                                       std::error_code& error);
+
+// Whether `path` reaches its file through a descriptor of a process rather
+// than through a folder: /dev/stdin, /dev/fd/N, /proc/self/fd/N. Such a path
+// has no folder to put anything beside it.
+bool ReachedThroughDescriptor(const std::filesystem::path& path);
+
+// The names in `folder` (not "." and ".."), as bytes.
+[[nodiscard]] std::vector<std::string> NamesIn(const std::filesystem::path& folder,
+                                               std::error_code& error);
 
 // Gives `from` the name `to` in one step, failing with errc::file_exists when
 // `to` exists: an existing file is never replaced.

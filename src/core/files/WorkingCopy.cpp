@@ -1,12 +1,13 @@
 #include "core/files/WorkingCopy.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <system_error>
 #include <vector>
 
-#include "core/files/PlatformFile.h"
+#include "core/files/FileNames.h"
+#include "core/files/NewFile.h"
+#include "core/files/WholeFile.h"
 #include "core/midi/ChannelRip.h"
 #include "core/midi/SmfReader.h"
 
@@ -21,24 +22,47 @@ using platform::SFileStatus;
 constexpr std::size_t kCopyBlockSize = std::size_t{1} << 20;
 constexpr std::size_t kKernelCopyStep = std::size_t{1} << 30;
 
-std::string Quoted(const fs::path& path) {
-    return "\"" + path.string() + "\"";
+std::string FolderOf(const fs::path& path) {
+    return QuotedFolder(path.parent_path());
 }
 
-std::string FolderOf(const fs::path& path) {
-    const fs::path folder = path.parent_path();
-    return folder.empty() ? std::string("the current folder") : Quoted(folder);
+fs::path FolderPath(const fs::path& file) {
+    return file.has_parent_path() ? file.parent_path() : fs::path(".");
 }
 
 [[noreturn]] void Fail(const std::string& what, const std::error_code& error) {
     throw CFileError(what + ": " + error.message() + ".");
 }
 
+SWorkingCopyStamp StampFrom(const SFileStatus& status) {
+    return {status.identity, status.size, status.modifiedNs};
+}
+
+// "a folder", "a symbolic link": what holds a name instead of a file.
+std::string KindOf(platform::EFileType type) {
+    switch (type) {
+        case platform::EFileType::Folder:
+            return "a folder";
+        case platform::EFileType::SymbolicLink:
+            return "a symbolic link";
+        case platform::EFileType::NamedPipe:
+            return "a named pipe";
+        case platform::EFileType::Socket:
+            return "a socket";
+        case platform::EFileType::Device:
+        case platform::EFileType::Regular:
+        case platform::EFileType::Other:
+            break;
+    }
+    return "a device";
+}
+
 // Why the working copy's name may not take a new copy of `source`; nothing when
-// it is free or names a regular file other than the source. The chosen file itself (by name, hard
-// link or the source being a symbolic link to it) is never replaced, and
-// neither is a symbolic link, a folder or a device put under that name.
-std::optional<ECopyResult> RefusalAt(const fs::path& workingCopy, const SFileStatus& source) {
+// it is free or names a regular file other than the source. The chosen file
+// itself (by name, hard link or the source being a symbolic link to it) is
+// never replaced, and neither is a symbolic link, a folder or a device put
+// under that name.
+std::optional<SCopyOutcome> RefusalAt(const fs::path& workingCopy, const SFileStatus& source) {
     std::error_code error;
     const std::optional<SFileStatus> existing = platform::StatNoFollow(workingCopy, error);
     if (error) {
@@ -48,10 +72,14 @@ std::optional<ECopyResult> RefusalAt(const fs::path& workingCopy, const SFileSta
         return std::nullopt;
     }
     if (existing->identity == source.identity) {
-        return ECopyResult::SameFile;
+        return SCopyOutcome{
+            ECopyResult::SameFile, make_error_code(EFileProblem::WorkingCopyItself).message(), {}};
     }
     if (!existing->isRegular) {
-        return ECopyResult::CannotCreateTarget;
+        return SCopyOutcome{ECopyResult::CannotCreateTarget,
+                            Quoted(workingCopy.filename()) + " beside it is " +
+                                KindOf(existing->type) + ", not a working copy",
+                            {}};
     }
     return std::nullopt;
 }
@@ -89,25 +117,6 @@ void CopyBytes(const CFile& from, const fs::path& source, const CFile& to,
     }
 }
 
-// Reads up to `size` bytes; a file cut short meanwhile gives what is there.
-std::vector<std::uint8_t> ReadWhole(const CFile& file, std::size_t size, const fs::path& path) {
-    std::vector<std::uint8_t> bytes(size);
-    std::size_t filled = 0;
-    while (filled < size) {
-        std::size_t got = 0;
-        auto rest = std::as_writable_bytes(std::span(bytes).subspan(filled));
-        if (auto error = file.ReadSome(rest, got)) {
-            Fail("Cannot read the working copy " + Quoted(path), error);
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += got;
-    }
-    bytes.resize(filled);
-    return bytes;
-}
-
 // Writes back only the runs of bytes that differ, so the rest of the file is
 // never rewritten.
 void WriteChangedRuns(const CFile& file, const fs::path& path,
@@ -131,49 +140,6 @@ void WriteChangedRuns(const CFile& file, const fs::path& path,
     }
 }
 
-// The new file of a copy that did not complete goes again; what stops that is
-// added to the message of the failure.
-std::string Discard(const fs::path& fresh) {
-    if (auto error = platform::RemoveName(fresh)) {
-        return " The unfinished copy " + Quoted(fresh) +
-               " could not be removed: " + error.message() + ".";
-    }
-    return {};
-}
-
-void DiscardOrFail(const fs::path& fresh, const fs::path& workingCopy) {
-    const std::string left = Discard(fresh);
-    if (!left.empty()) {
-        throw CFileError("The working copy " + Quoted(workingCopy) + " was left as it was." + left);
-    }
-}
-
-// Copies the source into a new hidden file beside the working copy and closes
-// it: nothing when that file cannot be made. A copy that fails part-way
-// removes its new file, so the old working copy and every other name of it
-// stay as they were.
-std::optional<fs::path> WriteNewCopy(const CFile& from, const fs::path& source,
-                                     const fs::path& workingCopy) {
-    const fs::path folder = workingCopy.has_parent_path() ? workingCopy.parent_path() : ".";
-    platform::SNewFile fresh = platform::CreateNewFileIn(folder, workingCopy.filename().string());
-    if (!fresh.file.IsOpen()) {
-        return std::nullopt;
-    }
-    try {
-        CopyBytes(from, source, fresh.file, workingCopy);
-        if (auto error = fresh.file.Close()) {
-            Fail("Cannot write the working copy " + Quoted(workingCopy), error);
-        }
-    } catch (const CFileError& error) {
-        throw CFileError(error.what() + Discard(fresh.path));
-    } catch (...) {
-        // Out of memory: that is the error to report, the new file goes all the same.
-        static_cast<void>(platform::RemoveName(fresh.path));
-        throw;
-    }
-    return fresh.path;
-}
-
 // Gives the complete new copy the working copy's name. The old working copy's
 // name is removed first and the new file then takes the free name, which a
 // file put there meanwhile would keep. A rename over the old name would do it
@@ -181,79 +147,109 @@ std::optional<fs::path> WriteNewCopy(const CFile& from, const fs::path& source,
 // returns (its guard for programs that replace a file without fsync), some
 // 150 ms for 200 MB; a working copy is made again from the chosen file by the
 // next load, so it needs no such guard.
-void PutInPlace(const fs::path& fresh, const fs::path& workingCopy) {
+SWorkingCopyStamp PutInPlace(CNewFile& fresh, const fs::path& workingCopy) {
     std::error_code error = platform::RemoveName(workingCopy);
     if (error == std::errc::no_such_file_or_directory) {
         error.clear();
     }
+    SFileStatus status;
     if (!error) {
-        error = platform::RenameNoReplace(fresh, workingCopy);
+        error = fresh.TakeName(&status);
     }
     if (error) {
-        throw CFileError("Cannot put the new working copy in place of " + Quoted(workingCopy) +
-                         ": " + error.message() + "." + Discard(fresh));
+        Fail("Cannot put the new working copy in place of " + Quoted(workingCopy), error);
     }
+    return StampFrom(status);
+}
+
+// What the rip reads and rewrites, once it is known to be this window's.
+ERipResult RipOpenCopy(const CFile& file, const fs::path& workingCopy, int channel) {
+    SWholeFile whole = ReadRest(file, {kRipSizeLimit, false});
+    if (whole.error == EFileProblem::TooLarge) {
+        return ERipResult::TooBig;  // grown since it was looked at
+    }
+    if (whole.error) {
+        Fail("Cannot read the working copy " + Quoted(workingCopy), whole.error);
+    }
+    if (!smf::HasMidiHeaderMark(whole.bytes)) {
+        return ERipResult::NotMidi;
+    }
+    // The header was checked above, so the rip cannot refuse the bytes.
+    std::vector<std::uint8_t> ripped = whole.bytes;
+    CChannelSet silenced;
+    silenced.set(static_cast<std::size_t>(channel - 1));
+    RipChannels(ripped, silenced);
+    WriteChangedRuns(file, workingCopy, whole.bytes, ripped);
+    return ERipResult::Ripped;
 }
 
 }  // namespace
 
-ECopyResult CopyFileToWorkingCopy(const fs::path& source, const fs::path& workingCopy) {
+std::optional<SWorkingCopyStamp> StampOf(const fs::path& path) {
+    std::error_code error;
+    const std::optional<SFileStatus> status = platform::StatNoFollow(path, error);
+    return status ? std::optional(StampFrom(*status)) : std::nullopt;
+}
+
+SCopyOutcome CopyFileToWorkingCopy(const fs::path& source, const fs::path& workingCopy) {
     platform::SOpened from = platform::OpenForReading(source);
-    if (!from.file.IsOpen()) {
-        return ECopyResult::CannotOpenSource;
+    if (from.error) {
+        return {ECopyResult::CannotOpenSource, from.error.message(), {}};
     }
     SFileStatus sourceStatus;
     if (auto error = from.file.Status(sourceStatus)) {
         Fail("Cannot read " + Quoted(source), error);
     }
-    if (const auto refusal = RefusalAt(workingCopy, sourceStatus)) {
+    if (auto refusal = RefusalAt(workingCopy, sourceStatus)) {
         return *refusal;
     }
-    const std::optional<fs::path> fresh = WriteNewCopy(from.file, source, workingCopy);
+    std::error_code error;
+    std::optional<CNewFile> fresh =
+        CNewFile::Make(FolderPath(workingCopy), workingCopy.filename().native(), error);
     if (!fresh) {
-        return ECopyResult::CannotCreateTarget;
+        return {ECopyResult::CannotCreateTarget,
+                "the working copy cannot be made beside it: " + error.message(),
+                {}};
     }
+    CopyBytes(from.file, source, fresh->File(), workingCopy);
     // Looked at again: the name may have changed hands during the copy.
-    if (const auto refusal = RefusalAt(workingCopy, sourceStatus)) {
-        DiscardOrFail(*fresh, workingCopy);
-        return *refusal;
+    if (auto refusal = RefusalAt(workingCopy, sourceStatus)) {
+        return *refusal;  // the new copy goes with `fresh`
     }
-    PutInPlace(*fresh, workingCopy);
-    return ECopyResult::Copied;
+    return {ECopyResult::Copied, {}, PutInPlace(*fresh, workingCopy)};
 }
 
-ERipResult RipWorkingCopy(const fs::path& workingCopy) {
+SRipOutcome RipWorkingCopy(const fs::path& workingCopy,
+                           const std::optional<SWorkingCopyStamp>& expected, int channel) {
     platform::SOpened opened = platform::OpenExistingForUpdate(workingCopy);
     // Whatever the reason (gone after a save, a symbolic link, no permission),
     // the person hears the one fixed message for it.
-    if (!opened.file.IsOpen()) {
-        return ERipResult::CannotOpen;
+    if (opened.error) {
+        return {ERipResult::CannotOpen, {}};
     }
     SFileStatus status;
     if (auto error = opened.file.Status(status)) {
         Fail("Cannot read the working copy " + Quoted(workingCopy), error);
     }
+    if (!expected || StampFrom(status) != *expected) {
+        return {ERipResult::NotOurs, {}};
+    }
     // A working copy with another name is someone's file too (a hard link put
     // under the fixed name): rewriting it in place would change that file.
     if (status.linkCount > 1) {
-        return ERipResult::CannotOpen;
+        return {ERipResult::CannotOpen, {}};
     }
     if (status.size > kRipSizeLimit) {
-        return ERipResult::TooBig;
+        return {ERipResult::TooBig, {}};
     }
-    const std::vector<std::uint8_t> original =
-        ReadWhole(opened.file, static_cast<std::size_t>(status.size), workingCopy);
-    if (!smf::HasMidiHeaderMark(original)) {
-        return ERipResult::NotMidi;
+    const ERipResult result = RipOpenCopy(opened.file, workingCopy, channel);
+    if (auto error = opened.file.Status(status)) {
+        Fail("Cannot read the working copy " + Quoted(workingCopy), error);
     }
-    // The header was checked above, so the rip cannot refuse the bytes.
-    std::vector<std::uint8_t> ripped = original;
-    RipChannel9(ripped);
-    WriteChangedRuns(opened.file, workingCopy, original, ripped);
     if (auto error = opened.file.Close()) {
         Fail("Cannot write the working copy " + Quoted(workingCopy), error);
     }
-    return ERipResult::Ripped;
+    return {result, StampFrom(status)};
 }
 
 std::string ResultName(std::string_view chosenName) {
@@ -266,36 +262,50 @@ std::string ResultName(std::string_view chosenName) {
     return name;
 }
 
-void RenameNoReplace(const fs::path& from, const fs::path& to) {
-    std::error_code error;
-    const std::optional<SFileStatus> status = platform::StatNoFollow(from, error);
-    if (error) {
-        Fail("Cannot save the working copy " + Quoted(from.filename()) + " in " + FolderOf(from),
-             error);
-    }
-    if (!status) {
-        throw CFileError("Cannot save: the working copy " + Quoted(from.filename()) +
-                         " is missing from " + FolderOf(from) + " (was it saved already?).");
+ESaveResult SaveWorkingCopy(const fs::path& from, const fs::path& to,
+                            const std::optional<SWorkingCopyStamp>& expected) {
+    const std::string working = Quoted(from.filename());
+    platform::SOpened opened = platform::OpenExistingForUpdate(from);
+    if (opened.error == std::errc::no_such_file_or_directory) {
+        throw CFileError("Cannot save: the working copy " + working + " is missing from " +
+                         FolderOf(from) + " (was it saved already?).");
     }
     // Only a working copy of ours is saved: a symbolic link or a special file
     // under its name would otherwise be presented as the ripped result.
-    if (!status->isRegular) {
-        throw CFileError("Cannot save: " + Quoted(from.filename()) + " in " + FolderOf(from) +
+    if (opened.error == std::errc::too_many_symbolic_link_levels ||
+        opened.error.category() == FileProblemCategory() ||
+        opened.error == std::errc::is_a_directory) {
+        throw CFileError("Cannot save: " + working + " in " + FolderOf(from) +
                          " is a symbolic link or a special file, not a working copy; "
                          "nothing was renamed.");
     }
-    error = platform::RenameNoReplace(from, to);
-    if (!error) {
-        return;
+    if (opened.error) {
+        Fail("Cannot save the working copy " + working + " in " + FolderOf(from), opened.error);
     }
+    SFileStatus status;
+    if (auto error = opened.file.Status(status)) {
+        Fail("Cannot save the working copy " + working + " in " + FolderOf(from), error);
+    }
+    if (!expected || StampFrom(status) != *expected) {
+        return ESaveResult::NotOurs;
+    }
+    // The result is the very file checked, whatever happens to the name meanwhile.
+    const std::error_code error = platform::LinkOpenFile(opened.file, to);
     if (error == std::errc::file_exists) {
         throw CFileError("Cannot save as " + Quoted(to.filename()) +
                          ": a file of that name already exists in " + FolderOf(to) +
                          "; it has been left as it is.");
     }
-    Fail("Cannot save the working copy " + Quoted(from.filename()) + " as " +
-             Quoted(to.filename()) + " in " + FolderOf(to),
-         error);
+    if (error) {
+        Fail("Cannot save the working copy " + working + " as " + Quoted(to.filename()) + " in " +
+                 FolderOf(to),
+             error);
+    }
+    if (auto removeError = platform::RemoveName(from)) {
+        static_cast<void>(platform::RemoveName(to));
+        Fail("Cannot save the working copy " + working + " in " + FolderOf(from), removeError);
+    }
+    return ESaveResult::Saved;
 }
 
 }  // namespace vorlane

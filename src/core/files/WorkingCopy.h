@@ -1,10 +1,15 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "core/files/FileError.h"
+#include "core/files/PlatformFile.h"
+#include "core/midi/ChannelRip.h"
 
 namespace vorlane {
 
@@ -13,50 +18,82 @@ inline constexpr std::string_view kWorkingCopyName = "temp_midi.mid";
 // The largest working copy that Rip Melody accepts, in bytes.
 inline constexpr std::size_t kRipSizeLimit = 100000;
 
-// A file operation that failed: the message names the file and the operating
-// system's reason.
-class CFileError : public std::runtime_error {
-  public:
-    explicit CFileError(const std::string& what) : std::runtime_error(what) {}
+// The working copy as a window's own Load or Rip left it: the same file, of
+// the same size, unchanged since. Another window's Load, or any program that
+// writes temp_midi.mid, gives another stamp.
+struct SWorkingCopyStamp {
+    platform::SFileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const SWorkingCopyStamp&) const = default;
 };
+
+// The stamp of what is at `path` now (not through a symbolic link); nothing
+// when there is nothing.
+std::optional<SWorkingCopyStamp> StampOf(const std::filesystem::path& path);
 
 enum class ECopyResult {
     Copied,
-    CannotOpenSource,    // missing, unreadable, a folder
+    CannotOpenSource,    // missing, unreadable, a folder, a pipe, a name too long
     CannotCreateTarget,  // folder not writable; a symbolic link, folder or device in the way
     SameFile,            // the source is the working copy itself (name, hard or symbolic link)
 };
 
+struct SCopyOutcome {
+    ECopyResult result = ECopyResult::Copied;
+    // Why not, in words for a person, without the chosen file's name: the
+    // system's ("No such file or directory") or "it is the working copy itself".
+    std::string reason;
+    SWorkingCopyStamp stamp;  // of the new working copy
+};
+
 // Copies `source` byte for byte into a new file beside `workingCopy` and, once
-// it is complete, gives it the name `workingCopy` in one rename: an old working
-// copy is replaced by name, so no other name of it (a hard link) ever changes.
-// When the source is the working copy itself, or something other than a
-// regular file holds that name, nothing is touched. A read or write error
-// part-way throws CFileError; the new file is removed and the old working copy
-// stays as it was.
-ECopyResult CopyFileToWorkingCopy(const std::filesystem::path& source,
-                                  const std::filesystem::path& workingCopy);
+// it is complete, gives it the name `workingCopy`: an old working copy is
+// replaced by name, so no other name of it (a hard link) ever changes. The new
+// file has no name until then, so nothing is left of a copy cut short. When
+// the source is the working copy itself, or something other than a regular
+// file holds that name, nothing is touched. A read or write error part-way
+// throws CFileError, and the old working copy stays as it was.
+SCopyOutcome CopyFileToWorkingCopy(const std::filesystem::path& source,
+                                   const std::filesystem::path& workingCopy);
 
 enum class ERipResult {
     Ripped,
     CannotOpen,  // missing, a symbolic link, with another name, not permitted: never created here
     TooBig,      // more than kRipSizeLimit bytes; left unchanged
     NotMidi,     // no "MThd" chunk at the start (an empty file too); left unchanged
+    NotOurs,     // not the working copy of `expected`: another program replaced it; left unchanged
 };
 
-// Silences channel 9 in the working copy in place: only the bytes that change
-// are written, so the file keeps its length and its inode. A read or write
-// error throws CFileError.
-ERipResult RipWorkingCopy(const std::filesystem::path& workingCopy);
+struct SRipOutcome {
+    ERipResult result = ERipResult::Ripped;
+    SWorkingCopyStamp stamp;  // of the ripped working copy
+};
+
+// Silences `channel` (1 to 16; channel 9 unless the person chose another) in
+// the working copy in place, if it is still the file of `expected` (nothing:
+// the window has no working copy any more, so any file there is another's).
+// Only the bytes that change are written, so the file keeps its length and
+// its inode. A read or write error throws CFileError.
+SRipOutcome RipWorkingCopy(const std::filesystem::path& workingCopy,
+                           const std::optional<SWorkingCopyStamp>& expected,
+                           int channel = kMelodyChannel);
 
 // The name the ripped copy is saved under: "_01" before the last "." of the
-// chosen file's bare name, or at its end when it has none.
+// chosen file's bare name, or at its end when it has none. Bytes, not text.
 std::string ResultName(std::string_view chosenName);
 
+enum class ESaveResult {
+    Saved,
+    NotOurs,  // not the working copy of `expected`; nothing was renamed
+};
+
 // Moves the working copy `from` to `to` in the same folder without ever
-// replacing a file at `to`. Throws CFileError naming the file when `to`
-// exists, when `from` is missing or is no regular file (a symbolic link is
-// never moved), or for any other reason the system gives.
-void RenameNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+// replacing a file at `to`, if it is still the file of `expected`. Throws
+// CFileError naming the file when `to` exists, when `from` is missing or is
+// no regular file (a symbolic link is never moved), or for any other reason
+// the system gives.
+ESaveResult SaveWorkingCopy(const std::filesystem::path& from, const std::filesystem::path& to,
+                            const std::optional<SWorkingCopyStamp>& expected);
 
 }  // namespace vorlane
