@@ -521,6 +521,12 @@ void CVorlaneDlg::SayWorkingCopyReplaced(const QString& firstLine) {
 }
 
 void CVorlaneDlg::OnRipMelody() {
+    // The copy being played is about to be rewritten and opened afresh: the
+    // playing ends first, as Stop ends it, so that nothing is left "playing"
+    // with nothing to hear. Whatever the rip says, playback stays stopped.
+    if (m_timer1.isActive()) {
+        OnStop();
+    }
     const vorlane::SRipOutcome outcome =
         vorlane::RipWorkingCopy(WorkingCopyPath(), m_workingCopy, m_nRipChannel);
     switch (outcome.result) {

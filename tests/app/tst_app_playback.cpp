@@ -27,7 +27,8 @@ class TestPlayback : public QObject {
     void playbackEndGivesTheButtonsBack_data();
     void playbackEndGivesTheButtonsBack();
     void playWithNothingOpenSaysSoAndChangesNothing();
-    void ripDuringPlaybackLeavesPlaybackAlone();
+    void ripDuringPlaybackEndsThePlaying_data();
+    void ripDuringPlaybackEndsThePlaying();
     void aLongPieceGetsAFull32BitRange();
 };
 
@@ -131,21 +132,35 @@ void TestPlayback::playWithNothingOpenSaysSoAndChangesNothing() {
     QVERIFY(!rig.dialog->IsProgressTimerRunning());
 }
 
-void TestPlayback::ripDuringPlaybackLeavesPlaybackAlone() {
+void TestPlayback::ripDuringPlaybackEndsThePlaying_data() {
+    QTest::addColumn<bool>("copyGone");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("ripped") << false << QStringLiteral("This midi file is now ripped!");
+    QTest::newRow("refused") << true << QStringLiteral("Can't open temp file");
+}
+
+// Rip Melody while playing does what Stop does, then rips: the next Play
+// plays the ripped copy, and a rip that fails leaves the same stopped state.
+void TestPlayback::ripDuringPlaybackEndsThePlaying() {
+    QFETCH(bool, copyGone);
+    QFETCH(QString, message);
     CDialogRig rig;
     QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kShortSong));
     rig.Load(QStringLiteral("song.mid"));
     rig.Click(IDC_PLAY);
     rig.script.log.clear();
+    if (copyGone) {
+        QVERIFY(QFile::remove(rig.WorkingCopy()));
+    }
 
     rig.Click(IDC_RIPMELODY);
 
-    QCOMPARE(rig.LastMessage(), QStringLiteral("This midi file is now ripped!"));
-    QCOMPARE(rig.script.log.first(), QStringLiteral("Close"));
-    QVERIFY(!rig.script.log.contains(QStringLiteral("Stop")));
-    QVERIFY(rig.dialog->IsProgressTimerRunning());
-    QVERIFY(!rig.Enabled(IDC_PLAY));
-    QVERIFY(!rig.Enabled(IDC_LOAD));
+    QCOMPARE(rig.LastMessage(), message);
+    QCOMPARE(rig.script.log.first(), QStringLiteral("Stop"));
+    QCOMPARE(rig.script.log.contains(QStringLiteral("Open")), !copyGone);
+    QVERIFY(!rig.dialog->IsProgressTimerRunning());
+    QVERIFY(rig.Enabled(IDC_PLAY));
+    QVERIFY(rig.Enabled(IDC_LOAD));
 }
 
 void TestPlayback::aLongPieceGetsAFull32BitRange() {

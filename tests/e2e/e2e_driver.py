@@ -257,11 +257,18 @@ class Program:
 
     def press(self, key):
         """Sends a key to the main dialog, focusing it first as a window
-        manager would, then gives Qt time to click the button (it shows the
-        press for 100 ms)."""
+        manager would, then gives the program a moment to act on it."""
         self._alive()
         self.desktop.xdotool("windowfocus", "--sync", self.window, "key", key)
         time.sleep(0.25)
+
+    def type_key(self, key):
+        """Sends a key to whatever window has the keyboard now, such as the
+        open list of the channel chooser, which a focus on the dialog would
+        close."""
+        self._alive()
+        self.desktop.xdotool("key", key)
+        time.sleep(0.1)
 
     # --- the accessibility tree
 
@@ -304,10 +311,18 @@ class Program:
     def file_name(self):
         """The text of the label that shows the chosen file's bare name."""
         labels = [label.name for label in self.controls().get("label", [])]
-        others = [text for text in labels if text != "File Name :"]
+        others = [text for text in labels
+                  if text.replace("&", "") not in ("File Name :", "Channel :")]
         if len(others) != 1:
             raise Failure(f"expected one file-name label beside 'File Name :', found {labels}")
         return others[0]
+
+    def channel(self):
+        """The line the channel chooser shows: "4: Flute, 312 notes, Melody"."""
+        choosers = self.controls().get("combo box", [])
+        if len(choosers) != 1:
+            raise Failure(f"expected one channel chooser, found {len(choosers)}")
+        return choosers[0].name
 
     def progress(self):
         bars = self.controls().get("progress bar", [])

@@ -12,6 +12,7 @@ run it.
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -59,6 +60,25 @@ def long_file(seconds=20):
     track = (Track().event(0, 0xC0, 19).event(0, 0x90, 60, 100)
              .event(seconds * 2 * 96, 0x80, 60, 0).end())
     return smf_of_tracks(track)[0]
+
+
+def held_melody_file(channel, seconds=20):
+    """A melody note on `channel` (1 to 16) held for `seconds` at 120 bpm, over
+    a bass note on channel 1 as long, in a track named "Melody": (bytes,
+    offsets of the melody's note-on statuses)."""
+    status = 0x90 + channel - 1
+    track = (Track().meta(0, 0x03, b"Melody").event(0, 0xC0 + channel - 1, 73)
+             .event(0, status, 72, 100, ripped=True).event(0, 0x90, 36, 100)
+             .event(seconds * 2 * 96, status, 72, 0, ripped=True).event(0, 0x80, 36, 0).end())
+    return smf_of_tracks(track)
+
+
+def streams():
+    """How many streams the program keeps in the sound server: one while it
+    plays, none once it is silent."""
+    listed = subprocess.run(["pactl", "list", "short", "sink-inputs"], capture_output=True,
+                            text=True, check=True).stdout
+    return len(listed.splitlines())
 
 
 def sized_file(size):
@@ -312,6 +332,50 @@ def scenario_rip(program, folder):
     rip(program, folder, result)
 
 
+def scenario_rip_while_playing(program, folder):
+    # Rip Melody while playing ends the playing first, as Stop would: the
+    # sound stops, Play and Load File come back, and the next Play plays the
+    # ripped copy.
+    data, offsets = held_melody_file(9)
+    folder.put("melody.mid", data)
+    load(program, folder, "melody.mid")
+    program.press("alt+p")
+    expect_buttons(program, "while playing", Load_File=False, Rip_Melody=True)
+    wait_for("the program's stream in the sound server", lambda: streams() == 1, timeout=5)
+    program.press("alt+r")
+    expect_box(program, "Rip Melody while playing", CAPTION, "This midi file is now ripped!")
+    expect_buttons(program, "after Rip Melody while playing", Play=True, Rip_Melody=True,
+                   Save_File=True)
+    wait_for("silence: no stream in the sound server", lambda: streams() == 0, timeout=2)
+    time.sleep(0.6)  # a progress timer still running would move the bar now
+    if program.progress()[0] != 0:
+        raise Failure(f"the bar stands at {program.progress()[0]} after the rip, not at 0")
+    folder.expect(WORKING_COPY, ripped(data, offsets))
+    folder.check("after Rip Melody while playing")
+    program.press("alt+p")
+    wait_for("the ripped copy playing", lambda: streams() == 1 and program.progress()[0] > 0,
+             timeout=5)
+    program.press("alt+s")
+
+
+def scenario_rip_another_channel(program, folder):
+    # The melody on channel 4: chosen by keyboard (Alt+H opens the list, the
+    # arrows and Enter pick), ripped, and shown empty afterwards.
+    data, offsets = held_melody_file(4, seconds=2)
+    folder.put("song.mid", data)
+    load(program, folder, "song.mid")
+    if program.channel() != "9: empty":
+        raise Failure(f"the chooser shows '{program.channel()}' after the load, not '9: empty'")
+    program.press("alt+h")
+    for _ in range(5):
+        program.type_key("Up")
+    program.type_key("Return")
+    wait_for("channel 4 chosen", lambda: program.channel().startswith("4: Flute, 1 note"),
+             timeout=5)
+    rip(program, folder, ripped(data, offsets))
+    wait_for("channel 4 shown empty", lambda: program.channel() == "4: empty", timeout=5)
+
+
 def scenario_rip_size_limit(program, folder):
     # The largest working copy the rip accepts is 100000 bytes.
     for size, too_big in ((100001, True), (100000, False)):
@@ -478,6 +542,8 @@ SCENARIOS = [
     ("load_not_midi", scenario_load_not_midi),
     ("play_stop", scenario_play_stop),
     ("rip", scenario_rip),
+    ("rip_while_playing", scenario_rip_while_playing),
+    ("rip_another_channel", scenario_rip_another_channel),
     ("rip_size_limit", scenario_rip_size_limit),
     ("rip_refused", scenario_rip_refused),
     ("save", scenario_save),

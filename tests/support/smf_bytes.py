@@ -34,7 +34,8 @@ def smf(*tracks, fmt=1, division=96):
 
 class Track:
     """Events appended one by one; remembers where each status byte is that
-    the rip turns from 0x98 into 0x88."""
+    the rip turns from a note-on into the note-off of its channel (0x98 into
+    0x88 for channel 9)."""
 
     def __init__(self):
         self.data = bytearray()
@@ -70,9 +71,10 @@ def smf_of_tracks(*tracks, division=96):
 
 
 def ripped(data, offsets):
-    """The file with the status bytes at `offsets` ripped, 0x98 to 0x88."""
+    """The file with the note-on status bytes at `offsets` ripped into the
+    note-offs of their channels: 0x98 to 0x88, 0x93 to 0x83."""
     out = bytearray(data)
     for at in offsets:
-        assert out[at] == 0x98
-        out[at] = 0x88
+        assert out[at] & 0xF0 == 0x90
+        out[at] -= 0x10
     return bytes(out)
