@@ -8,7 +8,9 @@ Cmci::Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent)
     qRegisterMetaType<vorlane::EPlayerEvent>();
     // The player posts from its own thread, and stops posting before it goes
     // (in the destructor below).
-    m_player->SetEventPoster([this](vorlane::EPlayerEvent event) { emit ControlEvent(event); });
+    m_player->SetEventPoster([this](vorlane::EPlayerEvent event, const std::string& reason) {
+        emit ControlEvent(event, QString::fromStdString(reason));
+    });
 }
 
 Cmci::~Cmci() {

@@ -36,8 +36,9 @@ class Cmci : public QObject {
 
   signals:
     // A player event, emitted on the player's own thread: connect to it with
-    // Qt::QueuedConnection to have it on the GUI thread.
-    void ControlEvent(vorlane::EPlayerEvent event);
+    // Qt::QueuedConnection to have it on the GUI thread. `reason` says why the
+    // sound stopped (kEventAudioFailed); empty for the end of the piece.
+    void ControlEvent(vorlane::EPlayerEvent event, QString reason);
 
   private:
     std::unique_ptr<vorlane::CMediaPlayer> m_player;

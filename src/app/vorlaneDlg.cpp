@@ -154,7 +154,7 @@ void CVorlaneDlg::BindEventSinkMap() {
             Qt::QueuedConnection);
 }
 
-void CVorlaneDlg::DispatchControlEvent(vorlane::EPlayerEvent event) {
+void CVorlaneDlg::DispatchControlEvent(vorlane::EPlayerEvent event, const QString& /*reason*/) {
     for (const CEventSinkEntry& entry : EventSinkMap()) {
         if (entry.event != event) {
             continue;

@@ -106,7 +106,7 @@ class CVorlaneDlg : public QDialog {
     // in a stop box, and the dialog keeps running.
     void RunHandler(const std::function<void()>& handler);
     void ShowError(const std::exception_ptr& error);
-    void DispatchControlEvent(vorlane::EPlayerEvent event);
+    void DispatchControlEvent(vorlane::EPlayerEvent event, const QString& reason);
     void MessageBox(const QString& text, const QString& caption = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ResetProgress();

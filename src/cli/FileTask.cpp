@@ -7,7 +7,7 @@
 #include "cli/RipReport.h"
 #include "core/files/WorkingCopy.h"
 #include "core/midi/MidiFileError.h"
-#include "player/MediaPlayer.h"
+#include "player/PlayerError.h"
 
 namespace vorlane::cli {
 

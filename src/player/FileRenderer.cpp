@@ -7,8 +7,8 @@
 
 #include "core/midi/PlayableMidi.h"
 #include "player/FluidHandles.h"
-#include "player/FluidMessageLog.h"
-#include "player/MediaPlayer.h"
+#include "player/MessageCapture.h"
+#include "player/PlayerError.h"
 #include "player/SynthSetup.h"
 
 namespace vorlane {
@@ -61,9 +61,10 @@ std::string Quoted(const std::filesystem::path& path) {
     return "\"" + path.string() + "\"";
 }
 
-std::string SaidSince(CFluidMessageLog::Mark mark) {
-    const std::string said = CFluidMessageLog::Instance().Since(mark);
-    return said.empty() ? "FluidSynth gave no reason." : said;
+// What FluidSynth said on this thread since `said` began: each render's own
+// words, never those of a render running beside it.
+std::string Said(const CMessageCapture& said) {
+    return said.Text("FluidSynth gave no reason.");
 }
 
 // A synthesizer for one piece, lent the SoundFont loaded once: each piece
@@ -73,10 +74,10 @@ std::string SaidSince(CFluidMessageLog::Mark mark) {
 class CPieceSynth {
   public:
     CPieceSynth(fluid_settings_t* settings, fluid_sfont_t* soundFont) : m_soundFont(soundFont) {
-        const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+        const CMessageCapture said;
         m_synth.reset(new_fluid_synth(settings));
         if (!m_synth || fluid_synth_add_sfont(m_synth.get(), soundFont) == FLUID_FAILED) {
-            throw CPlayerError("FluidSynth could not make a synthesizer: " + SaidSince(mark));
+            throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
         }
     }
     // Given back before the synthesizer goes, which would unload it otherwise.
@@ -106,7 +107,6 @@ std::string_view AudioFileExtension(EAudioFileType type) {
 }
 
 struct CFileRenderer::CImpl {
-    CMessageCapture capture;  // first: FluidSynth's messages go into the error texts
     CSettingsPtr settings;
     CSynthPtr owner;  // holds the SoundFont that each piece's synthesizer borrows
     fluid_sfont_t* soundFont = nullptr;
@@ -118,15 +118,12 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     const std::lock_guard lock(g_makingRenderer);
     m_impl->settings = MakeSettings(0);
     fluid_settings_t* settings = m_impl->settings.get();
-    // The player keeps time by the samples rendered, not by the clock: a piece
-    // renders as fast as the synthesizer can make it.
-    fluid_settings_setstr(settings, "player.timing-source", "sample");
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
     fluid_settings_getint(settings, "audio.period-size", &m_impl->blockFrames);
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+    const CMessageCapture said;
     m_impl->owner.reset(new_fluid_synth(settings));
     if (!m_impl->owner) {
-        throw CPlayerError("FluidSynth could not make a synthesizer: " + SaidSince(mark));
+        throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
     }
     LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
     m_impl->soundFont = fluid_synth_get_sfont(m_impl->owner.get(), 0);
@@ -143,18 +140,17 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi,
 
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+    const CMessageCapture said;
     CPlayerPtr player(new_fluid_player(synth));
     if (!player ||
         fluid_player_add_mem(player.get(), piece.bytes.data(), piece.bytes.size()) != FLUID_OK ||
         fluid_player_play(player.get()) != FLUID_OK) {
-        throw CPlayerError("FluidSynth could not start the piece: " + SaidSince(mark));
+        throw CPlayerError("FluidSynth could not start the piece: " + Said(said));
     }
     // Made after the player so that it goes first.
     CFileRendererPtr renderer(new_fluid_file_renderer(synth));
     if (!renderer) {
-        throw CPlayerError("Cannot write the audio file " + Quoted(target) + ": " +
-                           SaidSince(mark));
+        throw CPlayerError("Cannot write the audio file " + Quoted(target) + ": " + Said(said));
     }
     const double pieceSeconds = piece.lengthMs / 1000.0;
     std::uint64_t blocks = 0;
@@ -163,8 +159,7 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi,
     // seconds more have passed, so the reverb rings out in the file.
     while (fluid_player_get_status(player.get()) == FLUID_PLAYER_PLAYING) {
         if (fluid_file_renderer_process_block(renderer.get()) != FLUID_OK) {
-            throw CPlayerError("Cannot write the audio file " + Quoted(target) + ": " +
-                               SaidSince(mark));
+            throw CPlayerError("Cannot write the audio file " + Quoted(target) + ": " + Said(said));
         }
         ++blocks;
         rendered.seconds = static_cast<double>(blocks) * m_impl->blockFrames / kSampleRate;

@@ -9,7 +9,7 @@
 
 #include "core/files/PlatformFile.h"
 #include "core/midi/MidiFileError.h"
-#include "player/MediaPlayer.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 

@@ -50,13 +50,18 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
     void Close() override { Command("Close"); }
     void Play() override { Command("Play"); }
     void Stop() override { Command("Stop"); }
+    void Seek(std::int32_t ms) override { Command("Seek", QStringLiteral("Seek %1").arg(ms)); }
+    void SetMutedChannels(vorlane::CChannelSet channels) override {
+        Log(QStringLiteral("muted=") + QString::fromStdString(channels.to_string()));
+    }
     std::int32_t GetLength() const override { return m_script.length; }
     std::int32_t GetPosition() const override { return m_script.position; }
 
   private:
     void Log(const QString& entry) { m_script.log.append(entry); }
-    void Command(const std::string& command) {
-        Log(QString::fromStdString(command));
+    // Logged as `entry`, or as the command's name when it is empty.
+    void Command(const std::string& command, const QString& entry = {}) {
+        Log(entry.isEmpty() ? QString::fromStdString(command) : entry);
         if (m_script.failingCommands.count(command) != 0) {
             const auto text = m_script.failureTexts.find(command);
             throw vorlane::CPlayerError(text != m_script.failureTexts.end()

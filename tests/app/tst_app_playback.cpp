@@ -98,7 +98,7 @@ void TestPlayback::playbackEndGivesTheButtonsBack() {
 
     // From a thread of its own, as the real player raises it; the handler
     // runs on the GUI thread, once its event loop turns.
-    std::thread([&] { rig.script.poster(static_cast<vorlane::EPlayerEvent>(event)); }).join();
+    std::thread([&] { rig.script.poster(static_cast<vorlane::EPlayerEvent>(event), {}); }).join();
     QVERIFY(rig.script.log.isEmpty());
     QTRY_VERIFY(rig.Enabled(IDC_PLAY));
 

@@ -10,7 +10,7 @@
 #include "cli/FileTask.h"
 #include "core/midi/MidiFileError.h"
 #include "player/FileRenderer.h"
-#include "player/MediaPlayer.h"
+#include "player/PlayerError.h"
 
 using namespace vorlane;
 using namespace vorlane::cli;

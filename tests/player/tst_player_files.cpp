@@ -71,7 +71,8 @@ class TestPlayerFiles : public QObject {
         QFETCH(std::vector<std::uint8_t>, bytes);
         QFETCH(int, expectedMs);
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "piece.mid", bytes));
 
         player.Open();
@@ -83,7 +84,8 @@ class TestPlayerFiles : public QObject {
 
     void openGivesTheNewFilesLengthAtOnce() {
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "two.mid", TwoSecondPiece()));
         player.Open();
         QCOMPARE(player.GetLength(), 2000);
@@ -98,7 +100,8 @@ class TestPlayerFiles : public QObject {
     void openFileIsNotLockedNorChanged() {
         QTemporaryDir folder;
         const fs::path file = WritePiece(folder, "temp_midi.mid", TwoSecondPiece());
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(file);
         player.Open();
         QVERIFY(ReadBack(file) == TwoSecondPiece());
@@ -124,7 +127,8 @@ class TestPlayerFiles : public QObject {
         WritePiece(folder, "temp_midi.mid", FiveSecondPiece());
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(folder.path()));
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName("temp_midi.mid");
         try {
             player.Open();
@@ -171,7 +175,8 @@ class TestPlayerFiles : public QObject {
         } else if (!contents.isNull()) {
             std::ofstream(file, std::ios::binary) << contents.toStdString();
         }
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "good.mid", FiveSecondPiece()));
         player.Open();
         player.SetFileName(file);
@@ -217,7 +222,8 @@ class TestPlayerFiles : public QObject {
         QFETCH(std::vector<std::uint8_t>, bytes);
         QFETCH(int, expectedMs);
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "damaged.mid", bytes));
 
         player.Open();
@@ -226,7 +232,8 @@ class TestPlayerFiles : public QObject {
     }
 
     void openWithoutAName() {
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Open());
     }
 
@@ -234,7 +241,8 @@ class TestPlayerFiles : public QObject {
     // state; Play with nothing to play says what to do.
     void commandsWithNothingOpenAreQuiet() {
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.Stop();
         player.Close();
         try {
@@ -268,7 +276,8 @@ class TestPlayerFiles : public QObject {
     void startUpSettingsBeforeAnyFile() {
         QFETCH(QString, deviceType);
         QFETCH(bool, accepted);
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetNotify(true);
         if (accepted) {
             player.SetDeviceType(deviceType.toStdString());
@@ -289,7 +298,8 @@ class TestPlayerFiles : public QObject {
             QSKIP("The shared MIDI folder is not in this workspace");
         }
         const bool canPlay = LocateSoundFont(DesktopSoundFontSearch()).has_value();
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         int opened = 0;
         int refused = 0;
         for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
@@ -310,7 +320,7 @@ class TestPlayerFiles : public QObject {
             QVERIFY2(player.GetLength() >= 0, entry.path().c_str());
             if (canPlay) {
                 player.Play();
-                RenderMs(player, 300);
+                audio.RenderMs(300);
                 QVERIFY(player.GetPosition() <= player.GetLength());
             }
             player.Close();
