@@ -132,6 +132,7 @@ class CVorlaneDlg : public QDialog {
     QString m_strFileName;  // bare name of the chosen file
     QIcon m_hIcon;
 
+    QString m_stopReason;     // why the sound last stopped by itself, for OnControlEvent30
     QString m_workingFolder;  // the chosen file's folder, where every file lies
     QTimer m_timer1;          // moves the progress bar while a piece plays
     QTimer m_loadSoon;        // LoadFileSoon's, and the file it loads

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -86,6 +87,8 @@ class CScriptedPrompts : public CDialogPrompts {
     std::deque<std::optional<QString>> chosenFiles;
     std::vector<CShownMessage> messages;
     int fileDialogsShown = 0;
+    // Called as each message shows, while the dialog waits for it to close.
+    std::function<void(const CShownMessage&)> onMessage;
 
     std::optional<QString> GetOpenFileName(QWidget* /*owner*/) override {
         ++fileDialogsShown;
@@ -99,5 +102,8 @@ class CScriptedPrompts : public CDialogPrompts {
     void ShowMessage(QWidget* /*owner*/, const QString& text, const QString& caption,
                      QMessageBox::Icon icon) override {
         messages.push_back({text, caption, icon});
+        if (onMessage) {
+            onMessage(messages.back());
+        }
     }
 };

@@ -26,6 +26,8 @@ class TestPlayback : public QObject {
     void stopGivesTheButtonsBackAndKeepsTheBar();
     void playbackEndGivesTheButtonsBack_data();
     void playbackEndGivesTheButtonsBack();
+    void theStopBoxSaysWhyTheSoundStopped_data();
+    void theStopBoxSaysWhyTheSoundStopped();
     void playWithNothingOpenSaysSoAndChangesNothing();
     void ripDuringPlaybackLeavesPlaybackAlone();
     void aLongPieceGetsAFull32BitRange();
@@ -75,6 +77,13 @@ void TestPlayback::playbackEndGivesTheButtonsBack_data() {
     QTest::newRow("the sound stopped, saved meanwhile") << int(vorlane::kEventAudioFailed) << true;
 }
 
+namespace {
+
+const std::string kServerGone =
+    "the sound server closed the connection (PulseAudio: Connection terminated).";
+
+}  // namespace
+
 void TestPlayback::playbackEndGivesTheButtonsBack() {
     QFETCH(int, event);
     QFETCH(bool, savedBeforePlaying);
@@ -95,17 +104,31 @@ void TestPlayback::playbackEndGivesTheButtonsBack() {
     rig.script.log.clear();
     rig.script.length = 3000;
     const std::size_t messagesBefore = rig.prompts->messages.size();
+    QStringList enabledAtTheBox;
+    rig.prompts->onMessage = [&](const CShownMessage&) { enabledAtTheBox = rig.EnabledButtons(); };
+    const bool soundStopped = event == vorlane::kEventAudioFailed;
 
     // From a thread of its own, as the real player raises it; the handler
     // runs on the GUI thread, once its event loop turns.
-    std::thread([&] { rig.script.poster(static_cast<vorlane::EPlayerEvent>(event), {}); }).join();
+    std::thread([&] {
+        rig.script.poster(static_cast<vorlane::EPlayerEvent>(event),
+                          soundStopped ? kServerGone : std::string());
+    }).join();
     QVERIFY(rig.script.log.isEmpty());
     QTRY_VERIFY(rig.Enabled(IDC_PLAY));
 
     QCOMPARE(rig.script.log, QStringList({QStringLiteral("Close"), QStringLiteral("Open")}));
     QCOMPARE(rig.EnabledButtons(), enabledAfter);
-    // A failed reopening is not shown, and leaves the bar as it was.
-    QCOMPARE(rig.prompts->messages.size(), messagesBefore);
+    // A failed reopening is not shown, and leaves the bar as it was. When the
+    // sound stopped by itself, the stop box says why, once the buttons are back.
+    QCOMPARE(rig.prompts->messages.size(), messagesBefore + (soundStopped ? 1 : 0));
+    if (soundStopped) {
+        const CShownMessage& box = rig.prompts->messages.back();
+        QCOMPARE(box.text, "Playback stopped: " + QString::fromStdString(kServerGone));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.caption, DefaultCaption());
+        QCOMPARE(enabledAtTheBox, enabledAfter);
+    }
     QCOMPARE(rig.Bar()->maximum(), savedBeforePlaying ? 2000 : 3000);
     QCOMPARE(rig.Bar()->value(), savedBeforePlaying ? 1500 : 0);
     QVERIFY(rig.dialog->IsProgressTimerRunning());
@@ -114,6 +137,56 @@ void TestPlayback::playbackEndGivesTheButtonsBack() {
     rig.Click(IDC_PLAY);
     QVERIFY(rig.dialog->IsProgressTimerRunning());
     QVERIFY(!rig.Enabled(IDC_PLAY));
+}
+
+// Each reason the player gives with event 30 reaches the stop box word for
+// word; the end of the piece shows nothing.
+void TestPlayback::theStopBoxSaysWhyTheSoundStopped_data() {
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shown");  // "" for no box
+
+    const QString gone = QString::fromStdString(kServerGone);
+    QTest::newRow("the sound server went away")
+        << int(vorlane::kEventAudioFailed) << gone << "Playback stopped: " + gone;
+    const QString noDevice =
+        "no sound device could be opened (PulseAudio: Connection refused; ALSA: cannot find "
+        "card '0': No such file or directory).";
+    QTest::newRow("no sound device")
+        << int(vorlane::kEventAudioFailed) << noDevice << "Playback stopped: " + noDevice;
+    const QString stalled =
+        "the sound server has taken no sound for 4.0 s: it has stopped or hangs.";
+    QTest::newRow("the sound server hangs")
+        << int(vorlane::kEventAudioFailed) << stalled << "Playback stopped: " + stalled;
+    const QString percent = "the sound device stopped working (ALSA: 100% %1 busy).";
+    QTest::newRow("a reason with percent signs")
+        << int(vorlane::kEventAudioFailed) << percent << "Playback stopped: " + percent;
+    QTest::newRow("the end of the piece")
+        << int(vorlane::kEventPlaybackEnded) << QString() << QString();
+}
+
+void TestPlayback::theStopBoxSaysWhyTheSoundStopped() {
+    QFETCH(int, event);
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kShortSong));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.Click(IDC_PLAY);
+    const std::size_t messagesBefore = rig.prompts->messages.size();
+
+    std::thread([&] {
+        rig.script.poster(static_cast<vorlane::EPlayerEvent>(event), reason.toStdString());
+    }).join();
+    QTRY_VERIFY(rig.Enabled(IDC_PLAY));
+
+    if (shown.isEmpty()) {
+        QCOMPARE(rig.prompts->messages.size(), messagesBefore);
+    } else {
+        QCOMPARE(rig.prompts->messages.size(), messagesBefore + 1);
+        QCOMPARE(rig.LastMessage(), shown);
+        QCOMPARE(rig.prompts->messages.back().icon, QMessageBox::Critical);
+    }
 }
 
 void TestPlayback::playWithNothingOpenSaysSoAndChangesNothing() {
