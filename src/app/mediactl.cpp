@@ -34,6 +34,14 @@ void Cmci::SetFileName(const QString& name) {
     m_player->SetFileName(QFile::encodeName(name).toStdString());
 }
 
+void Cmci::SetTo(std::int32_t ms) {
+    m_to = ms;
+}
+
+void Cmci::SetMutedChannels(vorlane::CChannelSet channels) {
+    m_player->SetMutedChannels(channels);
+}
+
 void Cmci::SetCommand(const QString& command) {
     if (command == QLatin1String("Open")) {
         m_player->Open();
@@ -43,6 +51,8 @@ void Cmci::SetCommand(const QString& command) {
         m_player->Play();
     } else if (command == QLatin1String("Stop")) {
         m_player->Stop();
+    } else if (command == QLatin1String("Seek")) {
+        m_player->Seek(m_to);
     } else {
         throw vorlane::CPlayerError("The player does not know the command \"" +
                                     command.toStdString() + "\".");

@@ -28,7 +28,12 @@ class Cmci : public QObject {
     void SetDeviceType(const QString& type);
 
     void SetFileName(const QString& name);
-    // "Open", "Close", "Play" or "Stop"; throws vorlane::CPlayerError on failure.
+    // Where "Seek" goes, in milliseconds.
+    void SetTo(std::int32_t ms);
+    // The channels silenced in playback (bit n - 1 for channel n).
+    void SetMutedChannels(vorlane::CChannelSet channels);
+    // "Open", "Close", "Play", "Stop" or "Seek" (to the To position); throws
+    // vorlane::CPlayerError on failure.
     void SetCommand(const QString& command);
 
     std::int32_t GetLength() const;
@@ -42,4 +47,5 @@ class Cmci : public QObject {
 
   private:
     std::unique_ptr<vorlane::CMediaPlayer> m_player;
+    std::int32_t m_to = 0;
 };

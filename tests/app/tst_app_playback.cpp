@@ -31,6 +31,7 @@ class TestPlayback : public QObject {
     void playWithNothingOpenSaysSoAndChangesNothing();
     void ripDuringPlaybackLeavesPlaybackAlone();
     void aLongPieceGetsAFull32BitRange();
+    void mediaControlSeeksToItsToPositionAndMutes();
 };
 
 void TestPlayback::playThenTimerTicksMoveTheBar() {
@@ -229,6 +230,24 @@ void TestPlayback::aLongPieceGetsAFull32BitRange() {
     rig.script.length = 2000000000;
     rig.dialog->OnControlEvent30(nullptr);
     QCOMPARE(rig.Bar()->maximum(), 2000000000);
+}
+
+// The wrapper's jump and mute: one call to the player each, a jump to the To
+// position as a media control's Seek goes.
+void TestPlayback::mediaControlSeeksToItsToPositionAndMutes() {
+    CPlayerScript script;
+    Cmci mci(std::make_unique<CRecordingPlayer>(script));
+    mci.SetTo(2500);
+    QVERIFY(script.log.isEmpty());
+    mci.SetCommand(QStringLiteral("Seek"));
+    mci.SetTo(0);
+    mci.SetCommand(QStringLiteral("Seek"));
+    mci.SetMutedChannels(vorlane::CChannelSet().set(3));  // channel 4
+    mci.SetMutedChannels({});
+
+    QCOMPARE(script.log, QStringList({"Seek 2500", "Seek 0", "muted=0000000000001000",
+                                      "muted=0000000000000000"}));
+    QVERIFY_THROWS_EXCEPTION(vorlane::CPlayerError, mci.SetCommand(QStringLiteral("Rewind")));
 }
 
 QTEST_MAIN(TestPlayback)
