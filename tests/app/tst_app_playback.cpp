@@ -1,15 +1,21 @@
 // Play, Stop, the progress timer and the player's events through the real
 // handlers, with a recording player.
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "DialogRig.h"
+#include "MidiBytes.h"
+#include "SoundFontSkip.h"
+#include "TestAudio.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
+#include "player/FluidPlayer.h"
 
 namespace {
 
@@ -32,6 +38,7 @@ class TestPlayback : public QObject {
     void ripDuringPlaybackLeavesPlaybackAlone();
     void aLongPieceGetsAFull32BitRange();
     void mediaControlSeeksToItsToPositionAndMutes();
+    void stopAndCloseAnswerAtOnceOnADenseFile();
 };
 
 void TestPlayback::playThenTimerTicksMoveTheBar() {
@@ -248,6 +255,51 @@ void TestPlayback::mediaControlSeeksToItsToPositionAndMutes() {
     QCOMPARE(script.log, QStringList({"Seek 2500", "Seek 0", "muted=0000000000001000",
                                       "muted=0000000000000000"}));
     QVERIFY_THROWS_EXCEPTION(vorlane::CPlayerError, mci.SetCommand(QStringLiteral("Rewind")));
+}
+
+// "Black MIDI" through the dialog's own handlers and the real player: 2.5
+// million note-ons and note-offs at one tick, which FluidSynth dispatches in
+// one render call for many seconds. Stop and Close answer at once, the
+// progress timer keeps running, and no stop box takes the long render for a
+// stalled sound server. (Generous limits: a slow machine passes them; a
+// render waited for takes a minute.)
+void TestPlayback::stopAndCloseAnswerAtOnceOnADenseFile() {
+    SKIP_WITHOUT_SOUNDFONT();
+    QTemporaryDir folder;
+    const QString song = folder.filePath(QStringLiteral("dense.mid"));
+    QVERIFY(WriteFile(song,
+                      vorlane::test::midi::FromVector(vorlane::test::midi::BurstPiece(2'500'000))));
+    vorlane::test::CPacedAudio audio;
+    vorlane::CFluidPlayerOptions options;
+    options.audioDevice = audio.Factory();
+    auto ownedPrompts = std::make_unique<CScriptedPrompts>();
+    CScriptedPrompts* prompts = ownedPrompts.get();
+    CVorlaneDlg dialog(std::make_unique<vorlane::CFluidPlayer>(options), std::move(ownedPrompts));
+    dialog.LoadFile(song);
+    QCOMPARE(prompts->messages.size(), std::size_t{0});
+    const auto click = [&](int id) {
+        qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();
+    };
+    const auto seconds = [](const std::function<void()>& work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return static_cast<double>(timer.elapsed()) / 1000.0;
+    };
+    constexpr double kLimit = 2.0;
+    constexpr int kIntoTheBurstMs = 1500;
+
+    for (const int command : {IDC_STOP, IDCANCEL}) {
+        click(IDC_PLAY);
+        // The progress timer reads the position meanwhile: were it to wait
+        // for the render, this would take far longer.
+        const double waited = seconds([] { QTest::qWait(kIntoTheBurstMs); });
+        QVERIFY2(waited < kIntoTheBurstMs / 1000.0 + kLimit, qPrintable(QString::number(waited)));
+        const double took = seconds([&] { click(command); });
+        QVERIFY2(took < kLimit, qPrintable(QString("%1 s").arg(took)));
+    }
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(prompts->messages.size(), std::size_t{0});
 }
 
 QTEST_MAIN(TestPlayback)
