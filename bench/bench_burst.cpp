@@ -75,8 +75,8 @@ Bytes Chord() {
 }
 
 std::filesystem::path Write(const std::string& name, const Bytes& bytes) {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                       ("vorlane-bench-" + std::to_string(::getpid()) + name);
+    std::filesystem::path file = std::filesystem::temp_directory_path() /
+                                 ("vorlane-bench-" + std::to_string(::getpid()) + name);
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
@@ -109,12 +109,15 @@ SFigures Measure(const std::filesystem::path& file, int rounds) {
             player.Play();
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             figures.position.push_back(Seconds([&] { player.GetPosition(); }));
-            (close ? figures.close : figures.stop).push_back(Seconds([&] {
-                close ? player.Close() : player.Stop();
-            }));
-        }
+            if (close) {
+                figures.close.push_back(Seconds([&] { player.Close(); }));
+            } else {
+                figures.stop.push_back(Seconds([&] { player.Stop(); }));
+            }
+        }));
     }
-    return figures;
+}
+return figures;
 }
 
 void Report(const char* what, const std::vector<double>& burst, const std::vector<double>& chord) {

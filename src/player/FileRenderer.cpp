@@ -138,9 +138,11 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi,
     fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.c_str());
     fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", FluidFileType(type));
 
+    // First, so that it also takes what FluidSynth says as the piece's
+    // synthesizer goes (a warning for each channel, once its SoundFont is given back).
+    const CMessageCapture said;
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
-    const CMessageCapture said;
     CPlayerPtr player(new_fluid_player(synth));
     if (!player ||
         fluid_player_add_mem(player.get(), piece.bytes.data(), piece.bytes.size()) != FLUID_OK ||

@@ -118,7 +118,7 @@ struct CPacedState {
 
 namespace {
 
-constexpr int kPacedBlockFrames = 512;
+constexpr std::size_t kPacedBlockFrames = 512;
 
 class CPacedDevice final : public CAudioDevice {
   public:
@@ -162,7 +162,7 @@ class CPacedDevice final : public CAudioDevice {
     void Run(CAudioSource& source, double sampleRate) {
         using Clock = std::chrono::steady_clock;
         const auto period = std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(kPacedBlockFrames / sampleRate));
+            std::chrono::duration<double>(static_cast<double>(kPacedBlockFrames) / sampleRate));
         std::vector<float> block(2 * kPacedBlockFrames);
         Clock::time_point next = Clock::now();
         while (m_running) {
