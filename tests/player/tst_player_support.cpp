@@ -260,9 +260,12 @@ class TestPlayerSupport : public QObject {
     void rendersSideBySideKeepTheirOwnMessages() {
         SKIP_WITHOUT_SOUNDFONT();
         const std::vector<std::uint8_t> piece = CMidiBuilder().Note(0, 0, 60, 100, 96).Bytes();
+        constexpr int kRounds = 1000;
         const auto renderInto = [&](const std::string& folder, std::vector<std::string>& errors) {
             CFileRenderer renderer;
-            for (int round = 0; round < 40; ++round) {
+            // Many short renders: each error's words are said within
+            // microseconds, and two must fall together to show the fault.
+            for (int round = 0; round < kRounds; ++round) {
                 try {
                     renderer.Render(piece, "/" + folder + "/song.wav", EAudioFileType::Wav);
                     errors.emplace_back("no error");
@@ -281,7 +284,7 @@ class TestPlayerSupport : public QObject {
         for (const auto& [errors, own, other] :
              {std::tuple(&errorsA, "vorlane-missing-a", "vorlane-missing-b"),
               std::tuple(&errorsB, "vorlane-missing-b", "vorlane-missing-a")}) {
-            QCOMPARE(errors->size(), std::size_t{40});
+            QCOMPARE(errors->size(), std::size_t{kRounds});
             for (const std::string& error : *errors) {
                 // FluidSynth's own words name the file: "Failed to open audio file '...'".
                 QVERIFY2(error.find(std::string("file '/") + own) != std::string::npos,

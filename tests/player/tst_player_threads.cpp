@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <thread>
@@ -76,32 +77,43 @@ class TestPlayerThreads : public QObject {
 
     void destroyedWhilePlaying_data() {
         QTest::addColumn<int>("playMs");  // how long it plays before the player goes
-        QTest::addColumn<bool>("brief");  // a piece that ends at about that time
-        QTest::newRow("at once") << 0 << false;
-        QTest::newRow("while sounding") << 60 << false;
-        QTest::newRow("as the piece ends") << 50 << true;
+        QTest::addColumn<int>("stepMs");  // and how much longer each round
+        QTest::addColumn<bool>("brief");  // a piece that ends at about that time (100 ms)
+        QTest::newRow("at once") << 0 << 1 << false;
+        QTest::newRow("while sounding") << 60 << 1 << false;
+        // Round by round from before the end is posted to after it.
+        QTest::newRow("as the piece ends") << 70 << 8 << true;
     }
 
     // No event is posted once the player has gone, nor is one still being
-    // posted: a poster still running when the destructor returns counts too,
-    // since it takes a while here and sees the flag set at once after.
+    // posted: each poster waits a while for the player to go, and one that
+    // sees it go (a callback still pending when the destructor returned)
+    // counts, as does one that begins afterwards.
     void destroyedWhilePlaying() {
         QFETCH(int, playMs);
+        QFETCH(int, stepMs);
         QFETCH(bool, brief);
         QTemporaryDir folder;
         CPacedAudio audio;
-        auto destroyed = std::make_shared<std::atomic<bool>>(false);
-        auto lateEvents = std::make_shared<std::atomic<int>>(0);
+        struct SRound {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool destroyed = false;
+            int lateEvents = 0;
+        };
+        auto shared = std::make_shared<SRound>();
         for (int round = 0; round < 10; ++round) {
             auto player = std::make_unique<CFluidPlayer>(PacedOptions(audio));
-            destroyed->store(false);
-            player->SetEventPoster([destroyed, lateEvents](EPlayerEvent, const std::string&) {
-                if (destroyed->load()) {
-                    ++*lateEvents;  // begun after the player went
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                if (destroyed->load()) {
-                    ++*lateEvents;  // still running when the player had gone
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->destroyed = false;
+            }
+            player->SetEventPoster([shared](EPlayerEvent, const std::string&) {
+                std::unique_lock lock(shared->mutex);
+                if (shared->destroyed ||
+                    shared->changed.wait_for(lock, std::chrono::milliseconds(300),
+                                             [&] { return shared->destroyed; })) {
+                    ++shared->lateEvents;
                 }
             });
             player->SetNotify(true);
@@ -109,12 +121,15 @@ class TestPlayerThreads : public QObject {
                                            brief ? ShortPiece() : LoudReverberantPiece(480 * 4)));
             player->Open();
             player->Play();
-            std::this_thread::sleep_for(std::chrono::milliseconds(playMs + round));
+            std::this_thread::sleep_for(std::chrono::milliseconds(playMs + round * stepMs));
             player.reset();
-            destroyed->store(true);
+            std::lock_guard lock(shared->mutex);
+            shared->destroyed = true;
+            shared->changed.notify_all();
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // a stray poster shows
-        QCOMPARE(lateEvents->load(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // a stray poster shows
+        std::lock_guard lock(shared->mutex);
+        QCOMPARE(shared->lateEvents, 0);
     }
 
     void commandsWhileAnotherThreadRendersIntoMemory() {
