@@ -29,6 +29,10 @@ constexpr double kLongestRingingOut = 10.0;
 // made, and lets a second thread go on before it has finished: renderers,
 // which make each worker's first synthesizer, are made one at a time.
 std::mutex g_makingRenderer;
+// libsndfile keeps what went wrong with an open that failed in one buffer of
+// the whole process: files are opened one at a time, so that two renders
+// that fail at once do not write it together.
+std::mutex g_openingFile;
 
 struct CRendererDeleter {
     void operator()(fluid_file_renderer_t* renderer) const { delete_fluid_file_renderer(renderer); }
@@ -150,7 +154,11 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi,
         throw CPlayerError("FluidSynth could not start the piece: " + Said(said));
     }
     // Made after the player so that it goes first.
-    CFileRendererPtr renderer(new_fluid_file_renderer(synth));
+    CFileRendererPtr renderer;
+    {
+        const std::lock_guard lock(g_openingFile);
+        renderer.reset(new_fluid_file_renderer(synth));
+    }
     if (!renderer) {
         throw CPlayerError("Cannot write the audio file " + Quoted(target) + ": " + Said(said));
     }
