@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,13 +108,20 @@ std::string PeakMemory() {
 
 }  // namespace
 
+// A sound device that never asks for sound: Play then only waits for the SoundFont.
+class CNoSound final : public vorlane::CAudioDevice {
+  public:
+    void Start(vorlane::CAudioSource& /*source*/, double /*sampleRate*/) override {}
+    void PlayOutOnClose() override {}
+    double QueuedSeconds() const override { return 0.0; }
+};
+
 int main(int argc, char* argv[]) try {
     // Made once, outside the timing; its SoundFont loads on its own thread,
-    // waited for here so that the load does not run beside the timing.
+    // waited for below (by Play) so that the load does not run beside the timing.
     vorlane::CFluidPlayerOptions options;
-    options.audio = vorlane::EAudioOutput::None;
+    options.audioDevice = [] { return std::make_unique<CNoSound>(); };
     vorlane::CFluidPlayer player(options);
-    player.RenderOffline(0);
 
     std::filesystem::path file;
     std::filesystem::path made;
@@ -131,6 +139,8 @@ int main(int argc, char* argv[]) try {
 
     player.SetFileName(file.string());
     player.Open();  // the first Open, before any timing: the memory figure is for it
+    player.Play();
+    player.Stop();
     const std::string peak = PeakMemory();
 
     Bytes buffer;

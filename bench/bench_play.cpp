@@ -53,7 +53,6 @@ double ProcessCpuSeconds(pid_t pid) {
 // Our player, in this (child) process: plays for `seconds` from the start.
 int PlayOurs(double seconds, const char* soundFont, const char* file) try {
     vorlane::CFluidPlayerOptions options;
-    options.audio = vorlane::EAudioOutput::Desktop;
     options.soundFont = soundFont;
     vorlane::CFluidPlayer player(options);
     player.SetFileName(file);

@@ -16,7 +16,7 @@ packages=(
   pulseaudio pulseaudio-utils sox
   # the fluidsynth command: vorlane-rip's renders are checked against its own
   fluidsynth
-  # reading the dialog through AT-SPI in the end-to-end walk
+  # reading the dialog through AT-SPI in the end-to-end tests
   python3-pyatspi at-spi2-core dbus
   # fuzzing the MIDI walk with libFuzzer (clang's runtime libraries)
   clang libclang-rt-dev

@@ -6,7 +6,9 @@ Cmci::Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent)
     qRegisterMetaType<vorlane::EPlayerEvent>();
     // The player posts from its own thread, and stops posting before it goes
     // (in the destructor below).
-    m_player->SetEventPoster([this](vorlane::EPlayerEvent event) { emit ControlEvent(event); });
+    m_player->SetEventPoster([this](vorlane::EPlayerEvent event, const std::string& reason) {
+        emit ControlEvent(event, QString::fromStdString(reason));
+    });
 }
 
 Cmci::~Cmci() {
@@ -30,6 +32,14 @@ void Cmci::SetFileName(const std::filesystem::path& name) {
     m_player->SetFileName(name.native());
 }
 
+void Cmci::SetTo(std::int32_t ms) {
+    m_to = ms;
+}
+
+void Cmci::SetMutedChannels(vorlane::CChannelSet channels) {
+    m_player->SetMutedChannels(channels);
+}
+
 void Cmci::SetCommand(const QString& command) {
     if (command == QLatin1String("Open")) {
         m_player->Open();
@@ -40,18 +50,12 @@ void Cmci::SetCommand(const QString& command) {
     } else if (command == QLatin1String("Stop")) {
         m_player->Stop();
     } else if (command == QLatin1String("Seek")) {
-        static_cast<void>(m_to);  // the player's seek comes with its rework
+        m_player->Seek(m_to);
     } else {
         throw vorlane::CPlayerError("The player does not know the command \"" +
                                     command.toStdString() + "\".");
     }
 }
-
-void Cmci::SetTo(std::int32_t position) {
-    m_to = position;
-}
-
-void Cmci::SetMutedChannels(vorlane::CChannelSet /*channels*/) {}
 
 std::int32_t Cmci::GetLength() const {
     return m_player->GetLength();

@@ -31,21 +31,22 @@ class Cmci : public QObject {
 
     // The file's path as bytes, as the system names it.
     void SetFileName(const std::filesystem::path& name);
-    // "Open", "Close", "Play", "Stop" or "Seek"; throws vorlane::CPlayerError on failure.
-    void SetCommand(const QString& command);
-
-    // Where "Seek" moves playback to, in the unit of the length.
-    void SetTo(std::int32_t position);
-    // The channels silenced in playback; the file is left as it is.
+    // Where "Seek" goes, in milliseconds.
+    void SetTo(std::int32_t ms);
+    // The channels silenced in playback (bit n - 1 for channel n).
     void SetMutedChannels(vorlane::CChannelSet channels);
+    // "Open", "Close", "Play", "Stop" or "Seek" (to the To position); throws
+    // vorlane::CPlayerError on failure.
+    void SetCommand(const QString& command);
 
     std::int32_t GetLength() const;
     std::int32_t GetPosition() const;
 
   signals:
     // A player event, emitted on the player's own thread: connect to it with
-    // Qt::QueuedConnection to have it on the GUI thread.
-    void ControlEvent(vorlane::EPlayerEvent event);
+    // Qt::QueuedConnection to have it on the GUI thread. `reason` says why the
+    // sound stopped (kEventAudioFailed); empty for the end of the piece.
+    void ControlEvent(vorlane::EPlayerEvent event, QString reason);
 
   private:
     std::unique_ptr<vorlane::CMediaPlayer> m_player;

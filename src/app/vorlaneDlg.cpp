@@ -19,6 +19,7 @@
 #include <QShortcutEvent>
 #include <QVariant>
 #include <exception>
+#include <utility>
 
 #include "app/BackgroundTiles.h"
 #include "app/ChannelChooser.h"
@@ -197,7 +198,10 @@ void CVorlaneDlg::BindEventSinkMap() {
             Qt::QueuedConnection);
 }
 
-void CVorlaneDlg::DispatchControlEvent(vorlane::EPlayerEvent event) {
+void CVorlaneDlg::DispatchControlEvent(vorlane::EPlayerEvent event, const QString& reason) {
+    if (event == vorlane::kEventAudioFailed) {
+        m_stopReason = reason;
+    }
     for (const CEventSinkEntry& entry : EventSinkMap()) {
         if (entry.event != event) {
             continue;
@@ -443,7 +447,6 @@ void CVorlaneDlg::LoadChosenFile(const std::filesystem::path& path) {
     m_btnSave->setEnabled(false);
     ResetProgress();
     ShowChannels();
-    ApplyMute();
 }
 
 // A load that ends before the copy: "Can't create Temp file", then which file and why.
@@ -553,7 +556,6 @@ void CVorlaneDlg::OnRipMelody() {
     m_mci.SetCommand(QStringLiteral("Open"));
     ResetProgress();
     ShowChannels();
-    ApplyMute();
     m_btnSave->setEnabled(true);
     MessageBox(QStringLiteral("This midi file is now ripped!"));
 }
@@ -588,8 +590,22 @@ void CVorlaneDlg::OnTimer(unsigned /*timerId*/) {
     m_progress->setValue(m_mci.GetPosition());
 }
 
+// The sound stopped by itself: as at the end of the piece, and then the stop
+// box says why, even when the working copy could not be opened again.
 void CVorlaneDlg::OnControlEvent30(std::int32_t* /*value*/) {
-    ReopenAfterPlayback();
+    const QString reason = std::exchange(m_stopReason, QString());
+    std::exception_ptr reopening;
+    try {
+        ReopenAfterPlayback();
+    } catch (...) {
+        reopening = std::current_exception();
+    }
+    MessageBox(
+        tr("Playback stopped: %1").arg(reason.isEmpty() ? tr("the sound device failed.") : reason),
+        {}, QMessageBox::Critical);
+    if (reopening) {
+        std::rethrow_exception(reopening);
+    }
 }
 
 void CVorlaneDlg::OnControlEvent38(std::int16_t* /*value*/) {

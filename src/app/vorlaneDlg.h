@@ -129,7 +129,7 @@ class CVorlaneDlg : public QDialog {
     // in a stop box, and the dialog keeps running.
     void RunHandler(const std::function<void()>& handler);
     void ShowError(const std::exception_ptr& error);
-    void DispatchControlEvent(vorlane::EPlayerEvent event);
+    void DispatchControlEvent(vorlane::EPlayerEvent event, const QString& reason);
     void MessageBox(const QString& text, const QString& caption = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
     void ResetProgress();
@@ -162,6 +162,7 @@ class CVorlaneDlg : public QDialog {
     QCheckBox* m_chkMute = nullptr;          // silences that channel in playback
     int m_nRipChannel = 9;
 
+    QString m_stopReason;  // why the sound last stopped by itself, for OnControlEvent30
     // Names are bytes, as the system keeps them; QStrings only show them.
     std::filesystem::path m_workingFolder;  // the chosen file's folder, where every file lies
     std::string m_chosenName;               // the chosen file's bare name

@@ -1,38 +1,33 @@
 #include "player/AudioSession.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <limits>
 #include <system_error>
 #include <thread>
 
-#include "player/MediaPlayer.h"
 #include "player/PlaybackCore.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 
 namespace {
 
-// Lives on each device thread that renders through a session, and tells the
-// session when that thread ends. FluidSynth's drivers end their thread only
-// when deleted or when the device fails (a sound server that has gone away
-// ends every write with an error), and they have no call that says which.
-class CDeviceThreadWatch {
-  public:
-    CDeviceThreadWatch() = default;
-    ~CDeviceThreadWatch() {
-        // The session outlives its device, and the device its thread.
-        if (m_session != nullptr) {
-            m_session->OnDeviceThreadEnded();
-        }
-    }
-    CDeviceThreadWatch(const CDeviceThreadWatch&) = delete;
-    CDeviceThreadWatch& operator=(const CDeviceThreadWatch&) = delete;
+constexpr CAudioSession::Clock::rep kRendering =
+    std::numeric_limits<CAudioSession::Clock::rep>::max();
 
-    void Follow(CAudioSession* session) { m_session = session; }
+CAudioSession::Clock::rep Now() {
+    return CAudioSession::Clock::now().time_since_epoch().count();
+}
 
-  private:
-    CAudioSession* m_session = nullptr;
-};
-
-thread_local CDeviceThreadWatch t_deviceThread;
+std::string StallReason(std::chrono::milliseconds stallLimit) {
+    std::array<char, 32> seconds{};
+    std::snprintf(seconds.data(), seconds.size(), "%.1f",
+                  std::chrono::duration<double>(stallLimit).count());
+    return "the sound server has taken no sound for " + std::string(seconds.data()) +
+           " s: it has stopped or hangs.";
+}
 
 }  // namespace
 
@@ -52,90 +47,105 @@ bool CSessionCount::WaitForNone(std::chrono::milliseconds limit) {
     return m_changed.wait_for(lock, limit, [this] { return m_running == 0; });
 }
 
-CAudioSession::CAudioSession(SSetup setup)
-    : m_kind(setup.kind),
-      m_sampleRate(setup.sampleRate),
-      m_started(CFluidMessageLog::Instance().Now()),
-      m_lastSign(Clock::now().time_since_epoch().count()),
-      m_core(setup.core),
-      m_onFailure(std::move(setup.onFailure)) {}
+CAudioSession::CAudioSession(std::unique_ptr<CAudioDevice> device,
+                             std::shared_ptr<CPlaybackCore> core, std::function<void()> onChange)
+    : m_core(std::move(core)),
+      m_deviceSince(Now()),
+      m_onChange(std::move(onChange)),
+      m_device(std::move(device)) {}
 
 CAudioSession::~CAudioSession() = default;
 
-std::shared_ptr<CAudioSession> CAudioSession::Start(SSetup setup,
-                                                    const std::shared_ptr<CSessionCount>& count) {
-    std::shared_ptr<CAudioSession> session(new CAudioSession(std::move(setup)));
-    count->Add();
+std::shared_ptr<CAudioSession> CAudioSession::Start(std::unique_ptr<CAudioDevice> device,
+                                                    std::shared_ptr<CPlaybackCore> core,
+                                                    std::function<void()> onChange,
+                                                    const std::shared_ptr<CSessionCount>& running) {
+    std::shared_ptr<CAudioSession> session(
+        new CAudioSession(std::move(device), std::move(core), std::move(onChange)));
+    running->Add();
     try {
         // Detached: a thread stuck with its device must not hold up anyone,
         // not even the end of the process. It owns the session until it ends.
-        std::thread([session, count] {
+        std::thread([session, running] {
             session->Run();
-            count->Done();
+            running->Done();
         }).detach();
     } catch (const std::system_error& error) {
-        count->Done();
+        running->Done();
         throw CPlayerError(
-            "No thread could be started for the audio output: " + error.code().message() + ".");
+            "No thread could be started for the sound output: " + error.code().message() + ".");
     }
     return session;
 }
 
 void CAudioSession::Run() {
-    std::unique_ptr<CAudioDevice> device;
     try {
-        device = std::make_unique<CAudioDevice>(m_kind, m_sampleRate, &CAudioSession::Render, this);
+        m_device->Start(*this, m_core->SampleRate());  // m_device is the thread's to take
     } catch (const std::exception& error) {
-        Fail(error.what());
-        return;
+        Fail("no sound device could be opened (" + std::string(error.what()) + ").");
     }
     std::unique_lock lock(m_mutex);
-    m_device = std::move(device);
-    m_closing.wait(lock, [this] { return m_closed; });
-    device = std::move(m_device);
+    m_closing.wait(lock, [this] { return m_closed.load(); });
+    std::unique_ptr<CAudioDevice> device = std::move(m_device);
     if (m_playOut) {
         device->PlayOutOnClose();
     }
     lock.unlock();
     device.reset();  // may wait as long as the sound server hangs
+    // The rest of a Stop, off the caller's thread: FluidSynth's player goes.
+    m_core->Settle();
 }
 
 void CAudioSession::Close(bool playOut) {
-    {
-        std::lock_guard lock(m_renderMutex);
-        m_core = nullptr;
-    }
+    m_closed = true;  // from the next block on, the device gets silence
     std::lock_guard lock(m_mutex);
-    m_closed = true;
     m_playOut = playOut;
-    m_onFailure = nullptr;
+    m_onChange = nullptr;
     m_closing.notify_all();
 }
 
-std::optional<std::string> CAudioSession::Failure() const {
-    std::lock_guard lock(m_mutex);
-    return m_failure;
+std::optional<std::string> CAudioSession::Problem(std::chrono::milliseconds stallLimit) const {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_failure) {
+            return m_failure;
+        }
+    }
+    const Clock::rep since = m_deviceSince;
+    if (since != kRendering &&
+        Clock::now() - Clock::time_point(Clock::duration(since)) > stallLimit) {
+        return StallReason(stallLimit);
+    }
+    return std::nullopt;
 }
 
-CAudioSession::Clock::time_point CAudioSession::LastSign() const {
-    return Clock::time_point(Clock::duration(m_lastSign.load()));
+CAudioSession::Clock::time_point CAudioSession::NextLook(
+    std::chrono::milliseconds stallLimit) const {
+    const Clock::rep since = m_deviceSince;
+    const Clock::time_point from =
+        since == kRendering ? Clock::now() : Clock::time_point(Clock::duration(since));
+    return from + stallLimit + std::chrono::milliseconds(1);
 }
 
 double CAudioSession::QueuedSeconds() const {
     std::lock_guard lock(m_mutex);
-    return m_device ? m_device->QueuedSeconds() : 0.0;
+    return m_device && !m_closed ? m_device->QueuedSeconds() : 0.0;
 }
 
-void CAudioSession::Interrupt() {
-    std::lock_guard lock(m_mutex);
-    if (m_device) {
-        m_device->Interrupt();
+bool CAudioSession::Render(std::span<float> interleaved) {
+    if (m_closed) {
+        std::fill(interleaved.begin(), interleaved.end(), 0.0F);
+        return false;
     }
-}
-
-void CAudioSession::OnDeviceThreadEnded() {
-    std::string said = CFluidMessageLog::Instance().Since(m_started);
-    Fail("The audio output stopped" + (said.empty() ? std::string(".") : ": " + said));
+    m_deviceSince = kRendering;
+    const SRenderedBlock block = m_core->Render(interleaved);
+    m_deviceSince = Now();
+    if (!block.failure.empty()) {
+        Fail(block.failure);
+    } else if (block.ended) {
+        Announce();
+    }
+    return block.jumped;
 }
 
 void CAudioSession::Fail(const std::string& reason) {
@@ -146,20 +156,16 @@ void CAudioSession::Fail(const std::string& reason) {
     if (!m_failure) {
         m_failure = reason;
     }
-    if (m_onFailure) {
-        m_onFailure();
+    if (m_onChange) {
+        m_onChange();
     }
 }
 
-int CAudioSession::Render(void* session, int frames, int nfx, float* fx[], int nout, float* out[]) {
-    auto* self = static_cast<CAudioSession*>(session);
-    t_deviceThread.Follow(self);
-    self->m_lastSign = Clock::now().time_since_epoch().count();
-    std::lock_guard lock(self->m_renderMutex);
-    if (self->m_core != nullptr) {
-        self->m_core->Render(frames, nfx, fx, nout, out);
+void CAudioSession::Announce() {
+    std::lock_guard lock(m_mutex);
+    if (m_onChange) {
+        m_onChange();
     }
-    return FLUID_OK;
 }
 
 }  // namespace vorlane

@@ -8,9 +8,9 @@
 #include "core/files/FileNames.h"
 #include "core/midi/PlayableMidi.h"
 #include "player/FluidHandles.h"
-#include "player/FluidMessageLog.h"
-#include "player/MediaPlayer.h"
+#include "player/MessageCapture.h"
 #include "player/PieceSequencer.h"
+#include "player/PlayerError.h"
 #include "player/SynthSetup.h"
 
 namespace vorlane {
@@ -44,6 +44,10 @@ constexpr int kChannels = 16;
 // made, and lets a second thread go on before it has finished: renderers,
 // which make each worker's first synthesizer, are made one at a time.
 std::mutex g_makingRenderer;
+// libsndfile keeps what went wrong with an open that failed in one buffer of
+// the whole process: files are opened one at a time, so that two renders
+// that fail at once do not write it together.
+std::mutex g_openingFile;
 
 struct CRendererDeleter {
     void operator()(fluid_file_renderer_t* renderer) const { delete_fluid_file_renderer(renderer); }
@@ -81,15 +85,16 @@ void EndHeldNotes(fluid_synth_t* synth, double seconds, double pieceSeconds) {
     }
 }
 
-std::string SaidSince(CFluidMessageLog::Mark mark) {
-    const std::string said = CFluidMessageLog::Instance().Since(mark);
-    return said.empty() ? "FluidSynth gave no reason." : said;
+// What FluidSynth said on this thread since `said` began: each render's own
+// words, never those of a render running beside it.
+std::string Said(const CMessageCapture& said) {
+    return said.Text("FluidSynth gave no reason.");
 }
 
 // FluidSynth's words name the file by the path it was given; the person knows
 // it by the name it is to have, shown safely.
-std::string SaidAbout(const SRenderTarget& target, CFluidMessageLog::Mark mark) {
-    std::string said = SaidSince(mark);
+std::string SaidAbout(const SRenderTarget& target, const CMessageCapture& capture) {
+    std::string said = Said(capture);
     const std::string& path = target.path.native();
     const std::string name = Quoted(target.name);
     for (std::size_t at = said.find(path); !path.empty() && at != std::string::npos;
@@ -99,11 +104,11 @@ std::string SaidAbout(const SRenderTarget& target, CFluidMessageLog::Mark mark) 
     return said;
 }
 
-[[noreturn]] void ThrowWriteError(const SRenderTarget& target, CFluidMessageLog::Mark mark) {
+[[noreturn]] void ThrowWriteError(const SRenderTarget& target, const CMessageCapture& said) {
     const std::error_code reason =
         target.whyWritesFail ? target.whyWritesFail() : std::error_code();
     throw CPlayerError("Cannot write the audio file " + Quoted(target.name) + ": " +
-                       (reason ? reason.message() + "." : SaidAbout(target, mark)));
+                       (reason ? reason.message() + "." : SaidAbout(target, said)));
 }
 
 // A synthesizer for one piece, lent the SoundFont loaded once: each piece
@@ -113,10 +118,10 @@ std::string SaidAbout(const SRenderTarget& target, CFluidMessageLog::Mark mark) 
 class CPieceSynth {
   public:
     CPieceSynth(fluid_settings_t* settings, fluid_sfont_t* soundFont) : m_soundFont(soundFont) {
-        const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+        const CMessageCapture said;
         m_synth.reset(new_fluid_synth(settings));
         if (!m_synth || fluid_synth_add_sfont(m_synth.get(), soundFont) == FLUID_FAILED) {
-            throw CPlayerError("FluidSynth could not make a synthesizer: " + SaidSince(mark));
+            throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
         }
     }
     // Given back before the synthesizer goes, which would unload it otherwise.
@@ -220,7 +225,6 @@ std::string_view AudioFileExtension(EAudioFileType type) {
 }
 
 struct CFileRenderer::CImpl {
-    CMessageCapture capture;  // first: FluidSynth's messages go into the error texts
     CSettingsPtr settings;
     CSynthPtr owner;  // holds the SoundFont that each piece's synthesizer borrows
     fluid_sfont_t* soundFont = nullptr;
@@ -234,10 +238,10 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     fluid_settings_t* settings = m_impl->settings.get();
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
     fluid_settings_getint(settings, "audio.period-size", &m_impl->blockFrames);
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+    const CMessageCapture said;
     m_impl->owner.reset(new_fluid_synth(settings));
     if (!m_impl->owner) {
-        throw CPlayerError("FluidSynth could not make a synthesizer: " + SaidSince(mark));
+        throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
     }
     LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
     m_impl->soundFont = fluid_synth_get_sfont(m_impl->owner.get(), 0);
@@ -248,16 +252,22 @@ CFileRenderer::~CFileRenderer() = default;
 SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRenderTarget& target,
                                 EAudioFileType type, const RenderProgress& progress,
                                 const RenderStop& stop) {
+    // First, so that it also takes what FluidSynth says as the piece's
+    // synthesizer goes (a warning for each channel, once its SoundFont is given back).
+    const CMessageCapture said;
     const CPlayableMidi piece = PreparePlayableMidi(midi);
     fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.path.c_str());
     fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", KindOf(type).fluidType);
 
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
-    CFileRendererPtr renderer(new_fluid_file_renderer(synth));
+    CFileRendererPtr renderer;
+    {
+        const std::lock_guard lock(g_openingFile);
+        renderer.reset(new_fluid_file_renderer(synth));
+    }
     if (!renderer) {
-        ThrowWriteError(target, mark);
+        ThrowWriteError(target, said);
     }
     CPiecePlayer player(piece, synth, m_impl->blockFrames);
     const double pieceSeconds = piece.tempoMap.TicksToMs(piece.totalTicks) / kMillisecondsPerSecond;
@@ -268,7 +278,7 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
             return rendered;
         }
         if (fluid_file_renderer_process_block(renderer.get()) != FLUID_OK) {
-            ThrowWriteError(target, mark);
+            ThrowWriteError(target, said);
         }
         rendered.seconds = static_cast<double>(block + 1) * blockSeconds;
         const CPiecePlayer::EStep step = player.AfterBlock(block, stop);

@@ -12,12 +12,10 @@ struct CFluidDeleter {
     void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
     void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
     void operator()(fluid_player_t* player) const { delete_fluid_player(player); }
-    void operator()(fluid_audio_driver_t* driver) const { delete_fluid_audio_driver(driver); }
 };
 
 using CSettingsPtr = std::unique_ptr<fluid_settings_t, CFluidDeleter>;
 using CSynthPtr = std::unique_ptr<fluid_synth_t, CFluidDeleter>;
 using CPlayerPtr = std::unique_ptr<fluid_player_t, CFluidDeleter>;
-using CDriverPtr = std::unique_ptr<fluid_audio_driver_t, CFluidDeleter>;
 
 }  // namespace vorlane

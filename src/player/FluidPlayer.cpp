@@ -1,17 +1,19 @@
 #include "player/FluidPlayer.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 
+#include "player/AudioSession.h"
 #include "player/PieceFile.h"
+#include "player/PlaybackCore.h"
 
 namespace vorlane {
 
 namespace {
 
-constexpr std::size_t kRenderBlock = 64;  // FluidSynth's own block size
+// A session closes within a block (23 ms) when its sound server answers.
+constexpr std::chrono::milliseconds kClosingGrace{300};
 
 // Rounded as the length is, so that the end of the piece is exactly the length.
 std::int32_t ClampToLength(double ms, std::int32_t lengthMs) {
@@ -26,22 +28,33 @@ std::int32_t ClampToLength(double ms, std::int32_t lengthMs) {
 
 CFluidPlayer::CFluidPlayer(CFluidPlayerOptions options)
     : m_options(std::move(options)),
-      m_engine(m_options.soundFont, m_options.polyphony),
-      m_core([this] { m_watcher.Wake(); }),
-      m_output(m_options.audio, m_engine.SampleRate(), m_core, [this] { m_watcher.Wake(); }),
+      m_core(std::make_shared<CPlaybackCore>(m_options.soundFont, m_options.polyphony)),
+      m_sessions(std::make_shared<CSessionCount>()),
       m_watcher([this] { return WatchOnce(); }) {}
 
+// The player's teardown, step by step. Nothing here waits for a render or for
+// a sound server.
 CFluidPlayer::~CFluidPlayer() {
-    {
-        // No block renders and no failure is reported after this, while the
-        // output's device closes on its own thread, however long it takes.
-        std::lock_guard lock(m_stateMutex);
-        m_output.Stop();
-    }
-    // No event after this; then FluidSynth's order: the player before the
-    // synthesizer.
+    // 1. No event goes out any more: the watcher's thread ends, once a check
+    //    under way (and its post) is done.
     m_watcher.Stop();
-    m_core.Halt();
+    // 2. Nothing plays: FluidSynth's player is told to stop, which cuts a
+    //    render in progress short, and the open session renders the core no
+    //    more and calls back no more. Its thread closes the device in its own
+    //    time and then deletes FluidSynth's player.
+    {
+        std::lock_guard lock(m_stateMutex);
+        HaltLocked();
+    }
+    // 3. The sessions still closing get a moment to end, which takes them a
+    //    block when their sound server answers. One stuck on a stalled server
+    //    is left behind: it owns all it touches (its device, a share of the
+    //    core) and touches nothing that the end of the process destroys.
+    m_sessions->WaitForNone(kClosingGrace);
+    // 4. The core goes with the last share of it, here or on the last
+    //    session's thread: FluidSynth's player, then the synthesizer (once its
+    //    SoundFont has loaded), then its settings.
+    m_core.reset();
 }
 
 void CFluidPlayer::SetEventPoster(EventPoster poster) {
@@ -76,7 +89,7 @@ std::filesystem::path CFluidPlayer::FileToOpen() const {
 
 void CFluidPlayer::Open() {
     Close();
-    CPlayableMidi piece = LoadPiece(FileToOpen());
+    auto piece = std::make_shared<const CPlayableMidi>(LoadPiece(FileToOpen()));
     std::lock_guard lock(m_stateMutex);
     m_piece = std::move(piece);
     m_resumeTick = 0;
@@ -100,23 +113,28 @@ void CFluidPlayer::Play() {
         }
     }
     // Waits for the SoundFont, if still loading, without holding the state.
-    m_core.Attach(m_engine.Synth());
+    m_core->WaitUntilReady();
     std::lock_guard lock(m_stateMutex);
     if (!m_piece || m_playing) {
         return;  // closed or started meanwhile from another thread
     }
     // After the end, and after a Stop at or past it, start from the beginning.
     const std::uint64_t from = m_resumeTick < m_piece->totalTicks ? m_resumeTick : 0;
-    m_core.Start(m_piece->bytes, from, m_piece->totalTicks);
-    m_playedFrom = from;
+    m_core->Start(m_piece, from);
     try {
-        m_output.Start();
-    } catch (const CPlayerError&) {
-        m_core.Halt();
+        std::unique_ptr<CAudioDevice> device = m_options.audioDevice();
+        if (!device) {
+            throw CPlayerError("No sound device was made to play on.");
+        }
+        m_session = CAudioSession::Start(
+            std::move(device), m_core, [this] { m_watcher.Wake(); }, m_sessions);
+    } catch (...) {
+        m_core->Halt();
         throw;
     }
+    m_playedFrom = from;
     m_playing = true;
-    m_watcher.Wake();  // to look for a stalled output in good time
+    m_watcher.Wake();  // to look for a stalled device in good time
 }
 
 void CFluidPlayer::Stop() {
@@ -124,25 +142,46 @@ void CFluidPlayer::Stop() {
     HaltLocked();
 }
 
-void CFluidPlayer::HaltLocked() {
-    if (m_playing) {
-        const double queuedMs = 1000.0 * m_output.QueuedSeconds();
-        const std::uint64_t rendered = m_core.Halt();
-        m_output.Stop();
-        m_playing = false;
-        // Play goes on from what was heard: what the server held is dropped.
-        const CTempoMap& tempo = m_piece->tempoMap;
-        m_resumeTick =
-            queuedMs > 0.0
-                ? std::max(m_playedFrom, tempo.MsToTicks(tempo.TicksToMs(rendered) - queuedMs))
-                : rendered;
+void CFluidPlayer::Seek(std::int32_t ms) {
+    std::lock_guard lock(m_stateMutex);
+    if (!m_piece) {
+        return;
     }
+    const std::uint64_t tick =
+        std::min(m_piece->tempoMap.MsToTicks(std::max(ms, 0)), m_piece->totalTicks);
+    if (m_playing) {
+        // A fresh start there, heard at once: the device drops what it holds.
+        m_playedFrom = tick;
+        m_core->Start(m_piece, tick);
+    } else {
+        m_resumeTick = tick;
+    }
+}
+
+void CFluidPlayer::SetMutedChannels(CChannelSet channels) {
+    m_core->SetMuted(channels);
+}
+
+void CFluidPlayer::HaltLocked() {
+    if (!m_playing) {
+        return;
+    }
+    const double queuedMs = 1000.0 * m_session->QueuedSeconds();
+    const std::uint64_t rendered = m_core->Halt();
+    m_session->Close();
+    m_session.reset();
+    m_playing = false;
+    // Play goes on from what was heard: what the device held is dropped.
+    const CTempoMap& tempo = m_piece->tempoMap;
+    m_resumeTick = queuedMs > 0.0 ? std::max(m_playedFrom,
+                                             tempo.MsToTicks(tempo.TicksToMs(rendered) - queuedMs))
+                                  : rendered;
 }
 
 double CFluidPlayer::HeardMsLocked() const {
     const CTempoMap& tempo = m_piece->tempoMap;
     return std::max(tempo.TicksToMs(m_playedFrom),
-                    tempo.TicksToMs(m_core.CurrentTick()) - 1000.0 * m_output.QueuedSeconds());
+                    tempo.TicksToMs(m_core->CurrentTick()) - 1000.0 * m_session->QueuedSeconds());
 }
 
 std::int32_t CFluidPlayer::GetLength() const {
@@ -159,89 +198,50 @@ std::int32_t CFluidPlayer::GetPosition() const {
     return ClampToLength(ms, m_piece->lengthMs);
 }
 
-std::vector<float> CFluidPlayer::RenderOffline(std::size_t frames) {
-    m_core.Attach(m_engine.Synth());
-    std::vector<float> interleaved(frames * 2);
-    std::array<float, kRenderBlock> left{};
-    std::array<float, kRenderBlock> right{};
-    for (std::size_t done = 0; done < frames;) {
-        const std::size_t count = std::min(kRenderBlock, frames - done);
-        left.fill(0.0F);
-        right.fill(0.0F);
-        float* out[] = {left.data(), right.data()};
-        m_core.Render(static_cast<int>(count), 0, nullptr, 2, out);
-        for (std::size_t frame = 0; frame < count; ++frame, ++done) {
-            interleaved[2 * done] = left[frame];
-            interleaved[2 * done + 1] = right[frame];
-        }
-    }
-    return interleaved;
-}
-
-void CFluidPlayer::SetMidiEventObserver(MidiEventObserver observer) {
-    m_core.SetObserver(std::move(observer));
-}
-
-void CFluidPlayer::SettleEvents() {
-    m_watcher.Settle();
-}
-
-void CFluidPlayer::InterruptAudioOutput() {
-    std::lock_guard lock(m_stateMutex);
-    m_output.Interrupt();
-}
-
-std::string CFluidPlayer::LastAudioFailure() const {
-    std::lock_guard lock(m_stateMutex);
-    return m_audioFailure;
-}
-
 // One look at the playback, on the player's thread: when woken, and while
-// playing when a stalled output would show.
+// playing when a stalled device would show.
 std::optional<CPlayerWatcher::Clock::time_point> CFluidPlayer::WatchOnce() {
     std::optional<EPlayerEvent> event;
     std::optional<CPlayerWatcher::Clock::time_point> next;
-    std::string failure;
+    std::string reason;
     {
         std::lock_guard lock(m_stateMutex);
-        event = CheckPlaybackLocked();
+        event = CheckPlaybackLocked(reason);
         if (m_playing) {
-            next = m_output.NextLook(m_options.audioStallLimit);
-        }
-        if (event == kEventAudioFailed) {
-            failure = m_audioFailure;
+            next = m_session->NextLook(m_options.audioStallLimit);
         }
     }
-    if (!failure.empty()) {
-        // Event 30 carries no words; whoever reads the program's log finds them here.
-        std::fprintf(stderr, "vorlane: playback stopped: %s\n", failure.c_str());
+    if (event == kEventAudioFailed) {
+        // For whoever reads the program's log as well as the dialog's box.
+        std::fprintf(stderr, "vorlane: playback stopped: %s\n", reason.c_str());
     }
     if (event) {
-        Post(*event);
+        Post(*event, reason);
     }
     return next;
 }
 
-std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked() {
+std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked(std::string& reason) {
     if (!m_playing) {
         return std::nullopt;
     }
-    if (m_core.TakeEnd()) {
-        m_core.Halt();
-        m_output.Finish();  // what is queued in the sound server is the piece's last
+    if (m_core->TakeEnd()) {
+        m_core->Halt();
+        m_session->Close(true);  // what the device holds is the piece's last
+        m_session.reset();
         m_playing = false;
         m_resumeTick = m_piece->totalTicks;  // the position stays at the end
         return kEventPlaybackEnded;
     }
-    if (std::optional<std::string> problem = m_output.Problem(m_options.audioStallLimit)) {
-        HaltLocked();  // the next Play opens a new output
-        m_audioFailure = *problem;
+    if (std::optional<std::string> problem = m_session->Problem(m_options.audioStallLimit)) {
+        HaltLocked();  // the next Play opens a new device
+        reason = *problem;
         return kEventAudioFailed;
     }
     return std::nullopt;
 }
 
-void CFluidPlayer::Post(EPlayerEvent event) {
+void CFluidPlayer::Post(EPlayerEvent event, const std::string& reason) {
     if (!m_notify) {
         return;
     }
@@ -251,7 +251,7 @@ void CFluidPlayer::Post(EPlayerEvent event) {
         poster = m_poster;
     }
     if (poster) {
-        poster(event);
+        poster(event, reason);
     }
 }
 

@@ -3,31 +3,30 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <stdexcept>
 #include <string>
+
+#include "core/midi/ChannelRip.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 
-// A failure of the player, with a text a person can act on.
-class CPlayerError : public std::runtime_error {
-  public:
-    explicit CPlayerError(const std::string& what) : std::runtime_error(what) {}
-};
-
 // The events a player raises (their numbers are the dialog's event ids).
 enum EPlayerEvent : int {
-    kEventAudioFailed = 30,    // playback stopped because the audio output failed
+    kEventAudioFailed = 30,    // playback stopped because the sound device failed
     kEventPlaybackEnded = 38,  // playback reached the end of the piece by itself
 };
 
 // The MIDI player that stands hidden behind the dialog. Every command runs on
 // the caller's thread, is complete when it returns and never waits for the
-// sound server or the sound card; events are handed to the poster from another
-// thread and never from inside a command.
+// sound server, the sound card or a render in progress; events are handed to
+// the poster from another thread and never from inside a command.
 class CMediaPlayer {
   public:
-    // Called from a player thread; it must be thread-safe.
-    using EventPoster = std::function<void(EPlayerEvent event)>;
+    // Called from a player thread; it must be thread-safe. With
+    // kEventAudioFailed, `reason` says why the sound stopped in words a person
+    // can act on: a clause that ends with a full stop ("the sound server
+    // closed the connection (...)."). Empty with kEventPlaybackEnded.
+    using EventPoster = std::function<void(EPlayerEvent event, const std::string& reason)>;
 
     virtual ~CMediaPlayer() = default;
 
@@ -47,12 +46,22 @@ class CMediaPlayer {
     virtual void Play() = 0;
     virtual void Stop() = 0;  // silences at once; quiet when nothing plays
 
+    // Moves playback to `ms` (clamped to the piece): while playing, the sound
+    // of that place follows at once, each channel's program, controllers and
+    // pitch bend as they stand there and no note left hanging; while stopped,
+    // the next Play starts there. Quiet when nothing is open.
+    virtual void Seek(std::int32_t ms) = 0;
+    // Silences these channels (bit n - 1 for channel n) until changed: their
+    // sounding notes stop and their new notes are dropped, while their other
+    // events still reach the synthesizer. Holds across Stop, Play and Open.
+    virtual void SetMutedChannels(CChannelSet channels) = 0;
+
     // Milliseconds; position clamped to 0 .. length; 0 when nothing is open.
     virtual std::int32_t GetLength() const = 0;
     virtual std::int32_t GetPosition() const = 0;
 };
 
-// The player for the dialog: sound through the desktop, the audio output open
+// The player for the dialog: sound through the desktop, the sound device open
 // only while a piece plays. Throws CPlayerError when the player cannot be made.
 std::unique_ptr<CMediaPlayer> CreateDesktopPlayer();
 

@@ -2,107 +2,166 @@
 
 #include <algorithm>
 #include <climits>
-#include <string>
+#include <utility>
 
-#include "player/EffectsDrain.h"
-#include "player/FluidMessageLog.h"
-#include "player/MediaPlayer.h"
+#include "player/MessageCapture.h"
 
 namespace vorlane {
 
 namespace {
 
+constexpr int kNoteOn = 0x90;
+
 int ToFluidTick(std::uint64_t tick) {
     return static_cast<int>(std::min<std::uint64_t>(tick, INT_MAX));
 }
 
-[[noreturn]] void ThrowStartError(CFluidMessageLog::Mark mark) {
-    const std::string reason = CFluidMessageLog::Instance().Since(mark);
-    throw CPlayerError("FluidSynth could not start playing" +
-                       (reason.empty() ? std::string(".") : ": " + reason));
-}
-
 }  // namespace
 
-CPlaybackCore::CPlaybackCore(std::function<void()> onEnd) : m_onEnd(std::move(onEnd)) {}
+CPlaybackCore::CPlaybackCore(std::filesystem::path soundFont, int polyphony)
+    : m_engine(std::move(soundFont), polyphony) {}
 
 CPlaybackCore::~CPlaybackCore() {
-    Halt();
+    // FluidSynth's order: the player before the synthesizer (m_engine, last).
+    m_player.reset();
 }
 
-void CPlaybackCore::Attach(fluid_synth_t* synth) {
-    std::lock_guard lock(m_mutex);
-    m_synth = synth;
+void CPlaybackCore::WaitUntilReady() {
+    m_synth = m_engine.Synth();
 }
 
-void CPlaybackCore::Start(std::span<const std::uint8_t> midi, std::uint64_t fromTick,
-                          std::uint64_t totalTicks) {
-    std::lock_guard lock(m_mutex);
-    HaltLocked();
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
-    // Every piece starts on a synthesizer in its initial state.
-    fluid_synth_system_reset(m_synth);
-    CPlayerPtr player(new_fluid_player(m_synth));
-    if (!player) {
-        ThrowStartError(mark);
-    }
-    fluid_player_set_playback_callback(player.get(), &CPlaybackCore::OnPlayerEvent, this);
-    // A player that has not played yet seeks to any tick; on its first block it
-    // sends every event before that tick but the notes.
-    if (fluid_player_add_mem(player.get(), midi.data(), midi.size()) != FLUID_OK ||
-        (fromTick > 0 && fluid_player_seek(player.get(), ToFluidTick(fromTick)) != FLUID_OK) ||
-        fluid_player_play(player.get()) != FLUID_OK) {
-        ThrowStartError(mark);
-    }
-    m_player = std::move(player);
-    m_startTick = fromTick;
-    m_totalTicks = totalTicks;
-    m_currentTick = fromTick;
+void CPlaybackCore::Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick) {
+    std::lock_guard lock(m_requestMutex);
+    m_requests = {SStart{std::move(piece), fromTick}, false};
+    m_cutShort = true;
     m_endReached = false;
-    m_watchingForEnd = true;
+    m_currentTick = fromTick;
 }
 
 std::uint64_t CPlaybackCore::Halt() {
-    std::lock_guard lock(m_mutex);
-    return HaltLocked();
+    std::lock_guard lock(m_requestMutex);
+    m_requests = {std::nullopt, true};
+    m_cutShort = true;
+    m_endReached = false;
+    return m_currentTick;
 }
 
-std::uint64_t CPlaybackCore::HaltLocked() {
+void CPlaybackCore::SetMuted(CChannelSet channels) {
+    m_muted = channels.to_ulong();
+}
+
+void CPlaybackCore::Settle() {
+    std::lock_guard renderLock(m_renderMutex);
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (!m_requests.halt) {
+            return;
+        }
+        m_requests.halt = false;
+    }
+    StopPlayerLocked();
+}
+
+bool CPlaybackCore::TakeEnd() {
+    std::lock_guard lock(m_requestMutex);
+    return std::exchange(m_endReached, false);
+}
+
+SRenderedBlock CPlaybackCore::Render(std::span<float> interleaved) {
+    std::lock_guard lock(m_renderMutex);
+    // What FluidSynth says while it renders (a voice it could not find for a
+    // note in a dense passage, one line a note) tells the person nothing: it
+    // stays off the terminal. What it says on starting a piece is caught on
+    // its own, for the error text.
+    const CMessageCapture chatter;
+    SRenderedBlock block = CarryOutRequestsLocked();
+    fluid_synth_t* synth = m_synth;
+    if (synth == nullptr) {
+        std::fill(interleaved.begin(), interleaved.end(), 0.0F);
+        return block;
+    }
+    // Straight into the device's buffer, interleaved, the effects mixed in.
+    fluid_synth_write_float(synth, static_cast<int>(interleaved.size() / 2), interleaved.data(), 0,
+                            2, interleaved.data(), 1, 2);
+    block.ended = FollowTickLocked();
+    return block;
+}
+
+SRenderedBlock CPlaybackCore::CarryOutRequestsLocked() {
+    SRequests requests;
+    {
+        std::lock_guard lock(m_requestMutex);
+        requests = std::exchange(m_requests, {});
+        m_cutShort = false;
+    }
+    SRenderedBlock block;
+    if (m_synth == nullptr) {
+        return block;
+    }
+    if (requests.start || requests.halt) {
+        StopPlayerLocked();
+    }
+    if (requests.start) {
+        block.failure = StartPlayerLocked(*requests.start);
+        block.jumped = true;
+    }
+    block.jumped = ApplyMutedLocked() || block.jumped;
+    return block;
+}
+
+void CPlaybackCore::StopPlayerLocked() {
     m_watchingForEnd = false;
-    m_endReached = false;
     if (m_player) {
         fluid_player_stop(m_player.get());
         // Cut every voice before the player goes, or its notes may hang.
         fluid_synth_all_sounds_off(m_synth, -1);
         m_player.reset();
-        DrainEffects(m_synth);
     }
-    return m_currentTick;
 }
 
-void CPlaybackCore::SetObserver(MidiEventObserver observer) {
-    std::lock_guard lock(m_mutex);
-    m_observer = std::move(observer);
+std::string CPlaybackCore::StartPlayerLocked(const SStart& start) {
+    fluid_synth_t* synth = m_synth;
+    // Every piece and every jump starts on a synthesizer in its initial state.
+    // The reset also empties the reverb and the chorus, but only releases the
+    // notes: what still sounds is cut after it.
+    fluid_synth_system_reset(synth);
+    fluid_synth_all_sounds_off(synth, -1);
+    m_appliedMuted = CChannelSet(m_muted.load(std::memory_order_relaxed));  // none sounds
+    const CMessageCapture said;
+    CPlayerPtr player(new_fluid_player(synth));
+    // A player that has not played yet seeks to any tick; on its first block it
+    // sends every event before that tick but the notes.
+    if (!player ||
+        fluid_player_set_playback_callback(player.get(), &CPlaybackCore::OnPlayerEvent, this) !=
+            FLUID_OK ||
+        fluid_player_add_mem(player.get(), start.piece->bytes.data(), start.piece->bytes.size()) !=
+            FLUID_OK ||
+        (start.tick > 0 && fluid_player_seek(player.get(), ToFluidTick(start.tick)) != FLUID_OK) ||
+        fluid_player_play(player.get()) != FLUID_OK) {
+        return "FluidSynth could not start playing (" + said.Text("it gave no reason.") + ").";
+    }
+    m_player = std::move(player);
+    m_startTick = start.tick;
+    m_totalTicks = start.piece->totalTicks;
+    m_watchingForEnd = true;
+    return {};
 }
 
-void CPlaybackCore::Render(int frames, int nfx, float* fx[], int nout, float* out[]) {
-    bool ended = false;
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_synth == nullptr || nout < 2) {
-            return;
-        }
-        if (nfx == 0) {
-            float* effects[] = {out[0], out[1], out[0], out[1]};
-            fluid_synth_process(m_synth, frames, 4, effects, nout, out);
-        } else {
-            fluid_synth_process(m_synth, frames, nfx, fx, nout, out);
-        }
-        ended = FollowTickLocked();
+// Cuts the sounding notes of the channels muted since the last look. True when
+// there were any.
+bool CPlaybackCore::ApplyMutedLocked() {
+    const CChannelSet muted(m_muted.load(std::memory_order_relaxed));
+    const CChannelSet newlyMuted = muted & ~m_appliedMuted;
+    m_appliedMuted = muted;
+    if (newlyMuted.none()) {
+        return false;
     }
-    if (ended && m_onEnd) {
-        m_onEnd();
+    for (int channel = 0; channel < 16; ++channel) {
+        if (newlyMuted.test(static_cast<std::size_t>(channel))) {
+            fluid_synth_all_sounds_off(m_synth, channel);
+        }
     }
+    return true;
 }
 
 // Notices the end at the piece's last event rather than when FluidSynth gets
@@ -115,22 +174,35 @@ bool CPlaybackCore::FollowTickLocked() {
     const int fluidTick = fluid_player_get_current_tick(m_player.get());
     const std::uint64_t tick =
         std::max<std::uint64_t>(m_startTick, static_cast<std::uint64_t>(std::max(fluidTick, 0)));
-    m_currentTick = tick;
-    if (m_watchingForEnd &&
-        (tick >= m_totalTicks || fluid_player_get_status(m_player.get()) != FLUID_PLAYER_PLAYING)) {
-        fluid_player_stop(m_player.get());
-        m_watchingForEnd = false;
+    const bool stopped = fluid_player_get_status(m_player.get()) != FLUID_PLAYER_PLAYING;
+    {
+        std::lock_guard lock(m_requestMutex);
+        if (m_requests.start || m_requests.halt) {
+            return false;  // the tick and the end are the newer request's
+        }
+        m_currentTick = tick;
+        if (!m_watchingForEnd || (tick < m_totalTicks && !stopped)) {
+            return false;
+        }
         m_endReached = true;
-        return true;
     }
-    return false;
+    fluid_player_stop(m_player.get());
+    m_watchingForEnd = false;
+    return true;
 }
 
+// FluidSynth's player calls this for every event it plays, inside the render.
 int CPlaybackCore::OnPlayerEvent(void* core, fluid_midi_event_t* event) {
     auto* self = static_cast<CPlaybackCore*>(core);
-    if (self->m_observer) {
-        self->m_observer({fluid_midi_event_get_type(event), fluid_midi_event_get_channel(event),
-                          fluid_midi_event_get_key(event), fluid_midi_event_get_velocity(event)});
+    if (self->m_cutShort.load(std::memory_order_relaxed)) {
+        return FLUID_OK;  // a request waits: the rest of this burst will never be heard
+    }
+    self->ApplyMutedLocked();
+    const int channel = fluid_midi_event_get_channel(event);
+    if (fluid_midi_event_get_type(event) == kNoteOn && fluid_midi_event_get_velocity(event) > 0 &&
+        channel >= 0 && channel < 16 &&
+        self->m_appliedMuted.test(static_cast<std::size_t>(channel))) {
+        return FLUID_OK;
     }
     return fluid_synth_handle_midi_event(self->m_synth, event);
 }

@@ -2,83 +2,108 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
+#include <filesystem>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
+#include <string>
 
+#include "core/midi/ChannelRip.h"
+#include "core/midi/PlayableMidi.h"
 #include "player/FluidHandles.h"
+#include "player/SynthEngine.h"
 
 namespace vorlane {
 
-// A MIDI event as FluidSynth's player hands it to the synthesizer.
-struct CMidiEventInfo {
-    int type = 0;     // status without channel: 0x80 note-off, 0x90 note-on, 0xB0, 0xC0, ...
-    int channel = 0;  // 0..15
-    int param1 = 0;   // key, controller, program, or the 14-bit pitch bend
-    int param2 = 0;   // velocity or controller value
+// What a block of rendering brought about.
+struct SRenderedBlock {
+    bool ended = false;   // the piece reached its end: TakeEnd() tells it once
+    bool jumped = false;  // the sound changed at once (a jump, a channel muted): what a
+                          // device still holds of the sound before is to be dropped
+    std::string failure;  // why the piece could not be started; empty when it could
 };
-using MidiEventObserver = std::function<void(const CMidiEventInfo&)>;
 
-// The FluidSynth player of the piece being played and the rendering of the
-// synthesizer's sound, shared by the audio thread and the commands. One mutex
-// keeps them apart: a block renders whole, and a player is made or deleted
-// only between blocks (FluidSynth crashes otherwise).
+// The synthesizer, FluidSynth's player of the piece being played, and the
+// rendering of their sound.
 //
-// Each Start() makes a fresh player on a freshly reset synthesizer, and a
-// player that starts at a later tick first replays the programs and
-// controllers up to that tick. Halt() cuts every voice, renders the effects
-// tails away and deletes the player.
+// Commands never wait for a render: they leave requests that the rendering
+// thread carries out before its next block, between two blocks, where
+// FluidSynth lets a player be made and deleted. A request also cuts a render
+// in progress short: FluidSynth's player hands each event to OnPlayerEvent,
+// which then passes it over, so a burst of millions of events at one tick ends
+// within milliseconds and holds up no one. The core lives as long as anything
+// renders it: the player and each audio session hold a share.
 class CPlaybackCore {
   public:
-    // `onEnd` is called on the rendering thread, outside the core's lock, by
-    // the block that reaches the end of the piece.
-    explicit CPlaybackCore(std::function<void()> onEnd);
+    // Starts loading the synthesizer and its SoundFont on a thread of their own.
+    // `soundFont` empty: the desktop's. `polyphony` 0: FluidSynth's default.
+    // Throws CPlayerError when FluidSynth cannot even make its settings.
+    CPlaybackCore(std::filesystem::path soundFont, int polyphony);
     ~CPlaybackCore();
     CPlaybackCore(const CPlaybackCore&) = delete;
     CPlaybackCore& operator=(const CPlaybackCore&) = delete;
 
-    // The synthesizer to render; rendering gives silence until there is one.
-    void Attach(fluid_synth_t* synth);
+    double SampleRate() const { return m_engine.SampleRate(); }
+    // Waits for the synthesizer and its SoundFont. Throws CPlayerError, again
+    // on every call, when they could not be loaded.
+    void WaitUntilReady();
 
-    // Plays the MIDI bytes from `fromTick`; the end is reached at `totalTicks`.
-    // Needs an attached synthesizer. Throws CPlayerError.
-    void Start(std::span<const std::uint8_t> midi, std::uint64_t fromTick,
-               std::uint64_t totalTicks);
-    // Silences at once and deletes the player. Returns the tick reached. Quiet
-    // when nothing plays.
+    // Plays `piece` from `fromTick` on a synthesizer in its initial state, each
+    // channel's program, controllers and pitch bend as they stand at that tick;
+    // what played before stops. The end is reached at the piece's last event.
+    void Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick);
+    // Stops playing and silences every voice. Returns the tick reached.
     std::uint64_t Halt();
+    // The channels' new notes are passed over and their sounding notes cut
+    // (sustain pedal or not); all else of theirs still reaches the synthesizer.
+    void SetMuted(CChannelSet channels);
+    // Carries out a Halt now, when nothing renders any more: the player is
+    // deleted on the calling thread. A Start is left for the next render.
+    void Settle();
 
-    // The tick reached by the last rendered block.
+    // The tick reached by the last rendered block, or where a Start starts.
     std::uint64_t CurrentTick() const { return m_currentTick; }
-    // True once after a block has reached the end of the piece (or FluidSynth
-    // stopped by itself); the player is then stopped but not yet deleted.
-    bool TakeEnd() { return m_endReached.exchange(false); }
+    // True once after a block reached the end of the piece; FluidSynth's player
+    // is then stopped, and the voices ring out.
+    bool TakeEnd();
 
-    // Called on the audio thread for every event the player sends to the
-    // synthesizer, before the synthesizer gets it. Empty: none.
-    void SetObserver(MidiEventObserver observer);
-
-    // Renders `frames` frames, mixing into zeroed buffers as FluidSynth's
-    // audio drivers hand them over. nfx == 0: the effects go into `out`.
-    void Render(int frames, int nfx, float* fx[], int nout, float* out[]);
+    // Renders the next frames, left and right interleaved. On a device's thread.
+    SRenderedBlock Render(std::span<float> interleaved);
 
   private:
-    std::uint64_t HaltLocked();
-    // True when this block reached the end.
+    struct SStart {
+        std::shared_ptr<const CPlayableMidi> piece;
+        std::uint64_t tick = 0;
+    };
+    struct SRequests {
+        std::optional<SStart> start;
+        bool halt = false;
+    };
+
+    SRenderedBlock CarryOutRequestsLocked();
+    void StopPlayerLocked();
+    std::string StartPlayerLocked(const SStart& start);
+    bool ApplyMutedLocked();
     bool FollowTickLocked();
     static int OnPlayerEvent(void* core, fluid_midi_event_t* event);
 
-    const std::function<void()> m_onEnd;
-    std::mutex m_mutex;
-    fluid_synth_t* m_synth = nullptr;
+    CSynthEngine m_engine;  // first: it outlives the player below
+    std::atomic<fluid_synth_t*> m_synth{nullptr};
+    std::atomic<bool> m_cutShort{false};  // a request waits: the burst under way is passed over
+    std::atomic<unsigned long> m_muted{0};
+
+    std::mutex m_renderMutex;  // a block, and the player and fields below, on one thread at a time
     CPlayerPtr m_player;
     std::uint64_t m_startTick = 0;
     std::uint64_t m_totalTicks = 0;
     bool m_watchingForEnd = false;
-    MidiEventObserver m_observer;
+    CChannelSet m_appliedMuted;  // the channels whose notes have been cut
 
+    std::mutex m_requestMutex;  // the requests and the tick reached; never held for long
+    SRequests m_requests;
     std::atomic<std::uint64_t> m_currentTick{0};
-    std::atomic<bool> m_endReached{false};
+    bool m_endReached = false;
 };
 
 }  // namespace vorlane

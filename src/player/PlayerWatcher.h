@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -11,8 +10,14 @@
 namespace vorlane {
 
 // The player's own thread, from which its events go out. It runs a check when
-// woken (the end of the piece, a failed output, a command) and at the time the
-// last check asked for (when a stalled output would show); otherwise it sleeps.
+// woken (the end of the piece, a failed device) and at the time the last check
+// asked for (when a stalled device would show); otherwise it sleeps.
+//
+// It is the first of the two hops an event takes to the dialog: the device's
+// thread that notices the end or the failure only wakes it, since that thread
+// may neither close its own device (closing joins it) nor wait for anyone;
+// the check here stops the playing and hands the event to the poster, whose
+// queued signal is the second hop, to the GUI thread.
 class CPlayerWatcher {
   public:
     using Clock = std::chrono::steady_clock;
@@ -26,8 +31,6 @@ class CPlayerWatcher {
 
     // Any thread may wake it; it never waits for the check.
     void Wake();
-    // Returns once a whole check has run that started after this call.
-    void Settle();
     // Joins the thread; no check runs afterwards.
     void Stop();
 
@@ -39,8 +42,6 @@ class CPlayerWatcher {
     std::condition_variable m_changed;
     bool m_woken = false;
     bool m_stopping = false;
-    bool m_checking = false;
-    std::uint64_t m_rounds = 0;  // checks completed
     std::thread m_thread;
 };
 

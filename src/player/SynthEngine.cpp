@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "player/FluidMessageLog.h"
-#include "player/MediaPlayer.h"
+#include "player/MessageCapture.h"
+#include "player/PlayerError.h"
 #include "player/SynthSetup.h"
 
 namespace vorlane {
@@ -49,11 +49,11 @@ void CSynthEngine::Load(const std::filesystem::path& soundFont, const CSoundFont
     // SoundFont follows.
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kLoadNiceness);
     const std::filesystem::path chosen = ChooseSoundFont(soundFont, search);
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+    const CMessageCapture said;
     CSynthPtr synth(new_fluid_synth(m_settings.get()));
     if (!synth) {
         throw CPlayerError("FluidSynth could not make a synthesizer: " +
-                           CFluidMessageLog::Instance().Since(mark));
+                           said.Text("it gave no reason."));
     }
     LoadSoundFont(synth.get(), chosen);
     m_synth = std::move(synth);

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "player/FluidMessageLog.h"
-#include "player/MediaPlayer.h"
+#include "player/MessageCapture.h"
+#include "player/PlayerError.h"
 #include "player/SoundFontLocator.h"
 
 namespace vorlane {
@@ -20,17 +20,22 @@ namespace {
 }  // namespace
 
 CSettingsPtr MakeSettings(int polyphony) {
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+    const CMessageCapture said;
     CSettingsPtr settings(new_fluid_settings());
     if (!settings) {
         throw CPlayerError("FluidSynth could not set itself up: " +
-                           CFluidMessageLog::Instance().Since(mark));
+                           said.Text("it gave no reason."));
     }
     // Samples load as instruments are chosen: a large SoundFont then loads in a
     // fraction of the time and memory.
     fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
     // Pinning tens of megabytes in memory is not worth a warning when it fails.
     fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
+    // FluidSynth's player keeps time by the samples rendered, not by a timer
+    // thread of its own: its events then reach the synthesizer inside the
+    // rendering call, where the player's and the renderer's code can see them,
+    // and a file renders as fast as the machine allows.
+    fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
     if (polyphony > 0) {
         fluid_settings_setint(settings.get(), "synth.polyphony", polyphony);
     }
@@ -49,17 +54,14 @@ std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested,
 }
 
 void LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& soundFont) {
-    const CFluidMessageLog::Mark mark = CFluidMessageLog::Instance().Now();
+    const CMessageCapture said;
     // Checked first: for what is no SoundFont, FluidSynth's last resort (the DLS
     // loader of libinstpatch) prints its complaints straight to the terminal.
     if (!fluid_is_soundfont(soundFont.c_str())) {
-        const std::string said = CFluidMessageLog::Instance().Since(mark);
-        ThrowLoadError(soundFont,
-                       said.empty() ? "it is missing, unreadable or no SoundFont." : said);
+        ThrowLoadError(soundFont, said.Text("it is missing, unreadable or no SoundFont."));
     }
     if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        const std::string said = CFluidMessageLog::Instance().Since(mark);
-        ThrowLoadError(soundFont, said.empty() ? "FluidSynth gave no reason." : said);
+        ThrowLoadError(soundFont, said.Text("FluidSynth gave no reason."));
     }
 }
 

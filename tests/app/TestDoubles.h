@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -51,13 +52,18 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
     void Close() override { Command("Close"); }
     void Play() override { Command("Play"); }
     void Stop() override { Command("Stop"); }
+    void Seek(std::int32_t ms) override { Command("Seek", QStringLiteral("Seek %1").arg(ms)); }
+    void SetMutedChannels(vorlane::CChannelSet channels) override {
+        Log(QStringLiteral("muted=") + QString::fromStdString(channels.to_string()));
+    }
     std::int32_t GetLength() const override { return m_script.length; }
     std::int32_t GetPosition() const override { return m_script.position; }
 
   private:
     void Log(const QString& entry) { m_script.log.append(entry); }
-    void Command(const std::string& command) {
-        Log(QString::fromStdString(command));
+    // Logged as `entry`, or as the command's name when it is empty.
+    void Command(const std::string& command, const QString& entry = {}) {
+        Log(entry.isEmpty() ? QString::fromStdString(command) : entry);
         if (m_script.failingCommands.count(command) != 0) {
             const auto text = m_script.failureTexts.find(command);
             throw vorlane::CPlayerError(text != m_script.failureTexts.end()
@@ -82,6 +88,8 @@ class CScriptedPrompts : public CDialogPrompts {
     std::deque<std::optional<QString>> chosenFiles;
     std::vector<CShownMessage> messages;
     int fileDialogsShown = 0;
+    // Called as each message shows, while the dialog waits for it to close.
+    std::function<void(const CShownMessage&)> onMessage;
 
     std::optional<QString> GetOpenFileName(QWidget* /*owner*/) override {
         ++fileDialogsShown;
@@ -95,5 +103,8 @@ class CScriptedPrompts : public CDialogPrompts {
     void ShowMessage(QWidget* /*owner*/, const QString& text, const QString& caption,
                      QMessageBox::Icon icon) override {
         messages.push_back({text, caption, icon});
+        if (onMessage) {
+            onMessage(messages.back());
+        }
     }
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <cstdlib>
 #include <memory>
 
 #include "DialogRig.h"
@@ -55,6 +56,8 @@ class TestChannels : public QObject {
     void chooserAndMuteAreEnabledExactlyWhenRipMelodyIs();
     void ripSilencesTheChosenChannelAlone();
     void barClickOrDragAsksForThePlaceUnderThePointer();
+    void muteSilencesTheChosenChannelAndMovesWithTheChoice();
+    void clickOnTheBarMovesPlayback();
 };
 
 void TestChannels::chooserShowsWhatEachChannelPlays() {
@@ -220,6 +223,50 @@ void TestChannels::barClickOrDragAsksForThePlaceUnderThePointer() {
     QTest::mouseClick(&bar, Qt::RightButton, {}, QPoint(180, 7));
     QVERIFY(asked.isEmpty());
     QCOMPARE(bar.value(), 30000);
+}
+
+// Mute tells the player to silence the chosen channel, by Alt+M too; choosing
+// another channel moves the silence; unticked, nothing is silenced. The
+// working copy is never touched.
+void TestChannels::muteSilencesTheChosenChannelAndMovesWithTheChoice() {
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
+    auto* mute = qobject_cast<QCheckBox*>(rig.dialog->GetDlgItem(IDC_MUTE));
+    QCOMPARE(mute->text(), QStringLiteral("&Mute"));
+    rig.script.log.clear();
+
+    QTest::keyClick(rig.dialog.get(), Qt::Key_M, Qt::AltModifier);
+    QVERIFY(mute->isChecked());
+    chooser->setCurrentIndex(3);
+    emit chooser->activated(3);
+    QTest::keyClick(rig.dialog.get(), Qt::Key_M, Qt::AltModifier);
+
+    QCOMPARE(rig.script.log, QStringList({"muted=0000000100000000", "muted=0000000000001000",
+                                          "muted=0000000000000000"}));
+    QCOMPARE(ReadFile(rig.WorkingCopy()), FluteOnChannel4());
+}
+
+// A click on the bar asks the player for that place, through the media
+// control's To and Seek; the timer then reads the player's position as ever.
+void TestChannels::clickOnTheBarMovesPlayback() {
+    CDialogRig rig;
+    rig.script.length = 10000;
+    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.dialog->show();
+    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    CSeekBar* bar = rig.dialog->findChild<CSeekBar*>();
+    rig.script.log.clear();
+
+    const int x = bar->width() * 3 / 4;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(x, bar->height() / 2));
+
+    QCOMPARE(rig.script.log.first(), QStringLiteral("Seek %1").arg(bar->ValueAt(x)));
+    QVERIFY(std::abs(bar->value() - 7500) <= 10000 / bar->width() + 1);
 }
 
 QTEST_MAIN(TestChannels)

@@ -1,15 +1,21 @@
 // Play, Stop, the progress timer and the player's events through the real
 // handlers, with a recording player.
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProgressBar>
 #include <QTest>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "DialogRig.h"
+#include "MidiBytes.h"
+#include "SoundFontSkip.h"
+#include "TestAudio.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
+#include "player/FluidPlayer.h"
 
 namespace {
 
@@ -26,10 +32,14 @@ class TestPlayback : public QObject {
     void stopGivesTheButtonsBackAndKeepsTheBar();
     void playbackEndGivesTheButtonsBack_data();
     void playbackEndGivesTheButtonsBack();
+    void theStopBoxSaysWhyTheSoundStopped_data();
+    void theStopBoxSaysWhyTheSoundStopped();
     void playWithNothingOpenSaysSoAndChangesNothing();
     void ripDuringPlaybackEndsThePlaying_data();
     void ripDuringPlaybackEndsThePlaying();
     void aLongPieceGetsAFull32BitRange();
+    void mediaControlSeeksToItsToPositionAndMutes();
+    void stopAndCloseAnswerAtOnceOnADenseFile();
 };
 
 void TestPlayback::playThenTimerTicksMoveTheBar() {
@@ -76,6 +86,13 @@ void TestPlayback::playbackEndGivesTheButtonsBack_data() {
     QTest::newRow("the sound stopped, saved meanwhile") << int(vorlane::kEventAudioFailed) << true;
 }
 
+namespace {
+
+const std::string kServerGone =
+    "the sound server closed the connection (PulseAudio: Connection terminated).";
+
+}  // namespace
+
 void TestPlayback::playbackEndGivesTheButtonsBack() {
     QFETCH(int, event);
     QFETCH(bool, savedBeforePlaying);
@@ -96,17 +113,31 @@ void TestPlayback::playbackEndGivesTheButtonsBack() {
     rig.script.log.clear();
     rig.script.length = 3000;
     const std::size_t messagesBefore = rig.prompts->messages.size();
+    QStringList enabledAtTheBox;
+    rig.prompts->onMessage = [&](const CShownMessage&) { enabledAtTheBox = rig.EnabledButtons(); };
+    const bool soundStopped = event == vorlane::kEventAudioFailed;
 
     // From a thread of its own, as the real player raises it; the handler
     // runs on the GUI thread, once its event loop turns.
-    std::thread([&] { rig.script.poster(static_cast<vorlane::EPlayerEvent>(event)); }).join();
+    std::thread([&] {
+        rig.script.poster(static_cast<vorlane::EPlayerEvent>(event),
+                          soundStopped ? kServerGone : std::string());
+    }).join();
     QVERIFY(rig.script.log.isEmpty());
     QTRY_VERIFY(rig.Enabled(IDC_PLAY));
 
     QCOMPARE(rig.script.log, QStringList({QStringLiteral("Close"), QStringLiteral("Open")}));
     QCOMPARE(rig.EnabledButtons(), enabledAfter);
-    // A failed reopening is not shown, and leaves the bar as it was.
-    QCOMPARE(rig.prompts->messages.size(), messagesBefore);
+    // A failed reopening is not shown, and leaves the bar as it was. When the
+    // sound stopped by itself, the stop box says why, once the buttons are back.
+    QCOMPARE(rig.prompts->messages.size(), messagesBefore + (soundStopped ? 1 : 0));
+    if (soundStopped) {
+        const CShownMessage& box = rig.prompts->messages.back();
+        QCOMPARE(box.text, "Playback stopped: " + QString::fromStdString(kServerGone));
+        QCOMPARE(box.icon, QMessageBox::Critical);
+        QCOMPARE(box.caption, DefaultCaption());
+        QCOMPARE(enabledAtTheBox, enabledAfter);
+    }
     QCOMPARE(rig.Bar()->maximum(), savedBeforePlaying ? 2000 : 3000);
     QCOMPARE(rig.Bar()->value(), savedBeforePlaying ? 1500 : 0);
     QVERIFY(rig.dialog->IsProgressTimerRunning());
@@ -115,6 +146,56 @@ void TestPlayback::playbackEndGivesTheButtonsBack() {
     rig.Click(IDC_PLAY);
     QVERIFY(rig.dialog->IsProgressTimerRunning());
     QVERIFY(!rig.Enabled(IDC_PLAY));
+}
+
+// Each reason the player gives with event 30 reaches the stop box word for
+// word; the end of the piece shows nothing.
+void TestPlayback::theStopBoxSaysWhyTheSoundStopped_data() {
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("shown");  // "" for no box
+
+    const QString gone = QString::fromStdString(kServerGone);
+    QTest::newRow("the sound server went away")
+        << int(vorlane::kEventAudioFailed) << gone << "Playback stopped: " + gone;
+    const QString noDevice =
+        "no sound device could be opened (PulseAudio: Connection refused; ALSA: cannot find "
+        "card '0': No such file or directory).";
+    QTest::newRow("no sound device")
+        << int(vorlane::kEventAudioFailed) << noDevice << "Playback stopped: " + noDevice;
+    const QString stalled =
+        "the sound server has taken no sound for 4.0 s: it has stopped or hangs.";
+    QTest::newRow("the sound server hangs")
+        << int(vorlane::kEventAudioFailed) << stalled << "Playback stopped: " + stalled;
+    const QString percent = "the sound device stopped working (ALSA: 100% %1 busy).";
+    QTest::newRow("a reason with percent signs")
+        << int(vorlane::kEventAudioFailed) << percent << "Playback stopped: " + percent;
+    QTest::newRow("the end of the piece")
+        << int(vorlane::kEventPlaybackEnded) << QString() << QString();
+}
+
+void TestPlayback::theStopBoxSaysWhyTheSoundStopped() {
+    QFETCH(int, event);
+    QFETCH(QString, reason);
+    QFETCH(QString, shown);
+    CDialogRig rig;
+    QVERIFY(WriteFile(rig.Path(QStringLiteral("song.mid")), kShortSong));
+    rig.Load(QStringLiteral("song.mid"));
+    rig.Click(IDC_PLAY);
+    const std::size_t messagesBefore = rig.prompts->messages.size();
+
+    std::thread([&] {
+        rig.script.poster(static_cast<vorlane::EPlayerEvent>(event), reason.toStdString());
+    }).join();
+    QTRY_VERIFY(rig.Enabled(IDC_PLAY));
+
+    if (shown.isEmpty()) {
+        QCOMPARE(rig.prompts->messages.size(), messagesBefore);
+    } else {
+        QCOMPARE(rig.prompts->messages.size(), messagesBefore + 1);
+        QCOMPARE(rig.LastMessage(), shown);
+        QCOMPARE(rig.prompts->messages.back().icon, QMessageBox::Critical);
+    }
 }
 
 void TestPlayback::playWithNothingOpenSaysSoAndChangesNothing() {
@@ -171,6 +252,69 @@ void TestPlayback::aLongPieceGetsAFull32BitRange() {
     rig.script.length = 2000000000;
     rig.dialog->OnControlEvent30(nullptr);
     QCOMPARE(rig.Bar()->maximum(), 2000000000);
+}
+
+// The wrapper's jump and mute: one call to the player each, a jump to the To
+// position as a media control's Seek goes.
+void TestPlayback::mediaControlSeeksToItsToPositionAndMutes() {
+    CPlayerScript script;
+    Cmci mci(std::make_unique<CRecordingPlayer>(script));
+    mci.SetTo(2500);
+    QVERIFY(script.log.isEmpty());
+    mci.SetCommand(QStringLiteral("Seek"));
+    mci.SetTo(0);
+    mci.SetCommand(QStringLiteral("Seek"));
+    mci.SetMutedChannels(vorlane::CChannelSet().set(3));  // channel 4
+    mci.SetMutedChannels({});
+
+    QCOMPARE(script.log, QStringList({"Seek 2500", "Seek 0", "muted=0000000000001000",
+                                      "muted=0000000000000000"}));
+    QVERIFY_THROWS_EXCEPTION(vorlane::CPlayerError, mci.SetCommand(QStringLiteral("Rewind")));
+}
+
+// "Black MIDI" through the dialog's own handlers and the real player: 2.5
+// million note-ons and note-offs at one tick, which FluidSynth dispatches in
+// one render call for many seconds. Stop and Close answer at once, the
+// progress timer keeps running, and no stop box takes the long render for a
+// stalled sound server. (Generous limits: a slow machine passes them; a
+// render waited for takes a minute.)
+void TestPlayback::stopAndCloseAnswerAtOnceOnADenseFile() {
+    SKIP_WITHOUT_SOUNDFONT();
+    QTemporaryDir folder;
+    const QString song = folder.filePath(QStringLiteral("dense.mid"));
+    QVERIFY(WriteFile(song,
+                      vorlane::test::midi::FromVector(vorlane::test::midi::BurstPiece(2'500'000))));
+    vorlane::test::CPacedAudio audio;
+    vorlane::CFluidPlayerOptions options;
+    options.audioDevice = audio.Factory();
+    auto ownedPrompts = std::make_unique<CScriptedPrompts>();
+    CScriptedPrompts* prompts = ownedPrompts.get();
+    CVorlaneDlg dialog(std::make_unique<vorlane::CFluidPlayer>(options), std::move(ownedPrompts));
+    dialog.LoadFile(song);
+    QCOMPARE(prompts->messages.size(), std::size_t{0});
+    const auto click = [&](int id) {
+        qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();
+    };
+    const auto seconds = [](const std::function<void()>& work) {
+        QElapsedTimer timer;
+        timer.start();
+        work();
+        return static_cast<double>(timer.elapsed()) / 1000.0;
+    };
+    constexpr double kLimit = 2.0;
+    constexpr int kIntoTheBurstMs = 1500;
+
+    for (const int command : {IDC_STOP, IDCANCEL}) {
+        click(IDC_PLAY);
+        // The progress timer reads the position meanwhile: were it to wait
+        // for the render, this would take far longer.
+        const double waited = seconds([] { QTest::qWait(kIntoTheBurstMs); });
+        QVERIFY2(waited < kIntoTheBurstMs / 1000.0 + kLimit, qPrintable(QString::number(waited)));
+        const double took = seconds([&] { click(command); });
+        QVERIFY2(took < kLimit, qPrintable(QString("%1 s").arg(took)));
+    }
+    QVERIFY(!dialog.isVisible());
+    QCOMPARE(prompts->messages.size(), std::size_t{0});
 }
 
 QTEST_MAIN(TestPlayback)

@@ -12,7 +12,7 @@
 #include "core/files/FileNames.h"
 #include "core/midi/MidiFileError.h"
 #include "player/FileRenderer.h"
-#include "player/MediaPlayer.h"
+#include "player/PlayerError.h"
 
 using namespace vorlane;
 using namespace vorlane::cli;

@@ -216,6 +216,46 @@ class Desktop:
         return path
 
 
+def find_application(pid):
+    """The accessible application of the process `pid`; None until it shows."""
+    import pyatspi
+
+    for app in pyatspi.Registry.getDesktop(0):
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application that has just gone away
+            continue
+    return None
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+def showing_windows(app):
+    """The application's top-level windows that show, fresh from the registry."""
+    import pyatspi
+
+    app.clearCache()
+    return [w for w in app if w is not None and w.getState().contains(pyatspi.STATE_SHOWING)]
+
+
+def showing_message_box(app, main_title):
+    """(caption, text) of the message box `app` shows; None when it shows none."""
+    for window in showing_windows(app):
+        if window.getRoleName() in ("alert", "dialog") and window.name != main_title:
+            labels = [n.name for n in descendants(window)
+                      if n.getRoleName() == "label" and n.name]
+            if labels:
+                return window.name, "\n".join(labels)
+    return None
+
+
 class Program:
     """One running vorlane, its main dialog and its accessibility tree."""
 
@@ -223,7 +263,11 @@ class Program:
 
     def __init__(self, desktop, binary, log_path, arguments=()):
         self.desktop = desktop
-        env = dict(desktop.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        # Settings of its own (the channel chosen, the file dialog's), so that
+        # what one program remembers never reaches the next one.
+        config = tempfile.mkdtemp(prefix="config-", dir=desktop.home)
+        env = dict(desktop.env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                   XDG_CONFIG_HOME=config)
         self.log_path = log_path
         with open(log_path, "wb") as log:
             # Started in its private home, where the file dialog first looks.
@@ -231,24 +275,13 @@ class Program:
                                             stdout=log, stderr=log, stdin=subprocess.DEVNULL)
         self.window = wait_for(f"the {self.TITLE} dialog",
                                lambda: self._alive() and desktop.windows_named(self.TITLE))[0]
-        self.app = wait_for("the program in the accessibility tree", self._find_application)
+        self.app = wait_for("the program in the accessibility tree",
+                            lambda: find_application(self.process.pid))
 
     def _alive(self):
         if self.process.poll() is not None:
             raise Failure(f"the program ended with status {self.process.returncode}")
         return True
-
-    def _find_application(self):
-        import pyatspi
-
-        desktop = pyatspi.Registry.getDesktop(0)
-        for app in desktop:
-            try:
-                if app is not None and app.get_process_id() == self.process.pid:
-                    return app
-            except Exception:  # an application that has just gone away
-                continue
-        return None
 
     def stop(self):
         stop_process(self.process)
@@ -274,11 +307,7 @@ class Program:
 
     def _windows(self):
         """The program's top-level windows, fresh from the registry."""
-        import pyatspi
-
-        self.app.clearCache()
-        return [w for w in self.app if w is not None and w.getState().contains(
-            pyatspi.STATE_SHOWING)]
+        return showing_windows(self.app)
 
     def _main(self):
         for window in self._windows():
@@ -288,11 +317,7 @@ class Program:
 
     @staticmethod
     def _descendants(node):
-        for child in node:
-            if child is None:
-                continue
-            yield child
-            yield from Program._descendants(child)
+        return descendants(node)
 
     def controls(self):
         """{role name: [accessible, ...]} of the main dialog."""
@@ -334,17 +359,9 @@ class Program:
     def message_box(self, timeout=10.0):
         """(caption, text) of the message box that is showing; waits for one."""
 
-        def showing():
-            for window in self._windows():
-                if window.getRoleName() in ("alert", "dialog") and window.name != self.TITLE:
-                    labels = [n.name for n in self._descendants(window)
-                              if n.getRoleName() == "label" and n.name]
-                    if labels:
-                        return window.name, "\n".join(labels)
-            return None
-
         self._alive()
-        return wait_for("a message box", showing, timeout)
+        return wait_for("a message box", lambda: showing_message_box(self.app, self.TITLE),
+                        timeout)
 
     def no_message_box(self):
         for window in self._windows():
@@ -425,3 +442,22 @@ class Program:
             return self.process.wait(timeout)
         except subprocess.TimeoutExpired:
             raise Failure(f"the program did not end within {timeout:g} s") from None
+
+
+if __name__ == "__main__":
+    # For the shell tests: e2e_driver.py message-box PID prints the caption and
+    # the text of the message box that the program PID shows (waiting for one
+    # up to 10 s), through the AT-SPI buses of the environment.
+    import sys
+
+    if len(sys.argv) != 3 or sys.argv[1] != "message-box":
+        sys.exit("usage: e2e_driver.py message-box PID")
+    try:
+        application = wait_for("the program in the accessibility tree",
+                               lambda: find_application(int(sys.argv[2])))
+        caption, text = wait_for("a message box", lambda: showing_message_box(
+            application, os.environ.get("VORLANE_WINDOW_TITLE", "")))
+    except Failure as failure:
+        sys.exit(str(failure))
+    print(caption)
+    print(text)

@@ -6,7 +6,9 @@
 # server, that Play and Stop take effect well within a second, that a server
 # killed and restarted is played into again without a restart of the program,
 # and that a stopped server (SIGSTOP) freezes nothing: the window answers, and
-# Close ends the program at once. (The figures against the hard limits are the
+# Close ends the program at once. When the server dies or hangs, the stop box
+# says so. A file of millions of notes at one tick ("black MIDI") holds up
+# neither Stop nor the window. (The figures against the hard limits are the
 # benchmarks' business: bench/latency.sh and bench/idle.sh.)
 #
 #   hear_playback.sh VORLANE_BINARY OUTPUT_DIR
@@ -27,9 +29,13 @@ skip() {
   exit 77
 }
 
-for tool in Xvfb xdotool pulseaudio pactl parec sox import compare; do
+for tool in Xvfb xdotool pulseaudio pactl parec sox import compare dbus-daemon dbus-send; do
   command -v "$tool" >/dev/null 2>&1 || skip "$tool is not installed (scripts/setup.sh installs it)"
 done
+for tool in at-spi-bus-launcher at-spi2-registryd; do
+  [ -x "/usr/libexec/$tool" ] || skip "$tool is not installed (package at-spi2-core)"
+done
+/usr/bin/python3 -c "import pyatspi" 2>/dev/null || skip "pyatspi is not installed (package python3-pyatspi)"
 [ -x "$vorlane" ] || {
   echo "FAILED: no program at $vorlane"
   exit 1
@@ -41,10 +47,11 @@ mkdir -p "$output_dir"
 # and a unix socket path may not be longer than 107 bytes.
 work=$(mktemp -d -t vorlane-e2e.XXXXXX)
 mkdir -m 700 "$work/run" "$work/home"
-mkdir "$work/melody" "$work/channel9"
+mkdir "$work/melody" "$work/channel9" "$work/dense"
 
 recorder_pid=
 app_pid=
+accessibility_pids=()
 reported=
 failed_at=
 
@@ -52,6 +59,16 @@ stop_pid() {
   [ -n "$1" ] || return 0
   kill "$1" 2>/dev/null || true
   wait "$1" 2>/dev/null || true
+}
+
+# A process we started and the children it started (the AT-SPI launcher runs
+# the accessibility bus), each by its id, the children first.
+stop_tree() {
+  local child
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    kill "$child" 2>/dev/null || true
+  done
+  stop_pid "$1"
 }
 
 cleanup() {
@@ -62,6 +79,8 @@ cleanup() {
   fi
   stop_pid "$recorder_pid"
   stop_pid "$app_pid"
+  local pid
+  for pid in "${accessibility_pids[@]}"; do stop_tree "$pid"; done
   stop_pulse
   stop_xvfb
   rm -rf "$work"
@@ -129,11 +148,31 @@ write_chord_file() { # channel, file, [strikes]
   } >"$2"
 }
 
+# "Black MIDI": 2.5 million note-ons and note-offs at its first tick (20 MB),
+# which FluidSynth hands to the synthesizer in one render call lasting
+# many seconds; then a note a quarter later.
+write_dense_file() { # file
+  python3 - "$1" <<'PYTHON'
+import struct, sys
+pairs = 2_500_000
+events = bytearray()
+for pair in range(pairs):
+    channel = pair % 15 if pair % 15 < 9 else pair % 15 + 1
+    key = 21 + pair % 88
+    events += bytes((0, 0x90 | channel, key, 100, 0, 0x80 | channel, key, 0))
+events += bytes((0x83, 0x60, 0x90, 60, 100, 0x83, 0x60, 0x80, 60, 0, 0, 0xFF, 0x2F, 0))
+with open(sys.argv[1], "wb") as out:
+    out.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 480))
+    out.write(b"MTrk" + struct.pack(">I", len(events)) + events)
+PYTHON
+}
+
 write_chord_file 0 "$work/melody/melody.mid"
 write_chord_file 0 "$work/melody/brief.mid" 2  # ends after 1 s
 # Channel index 8: its note-ons have status 0x98, the ones the rip silences.
 # It is a melodic channel, so it sounds like the melody until ripped.
 write_chord_file 8 "$work/channel9/channel9.mid"
+write_dense_file "$work/dense/dense.mid"
 
 # --- A private X server, and a private PulseAudio with one null sink, each
 # with a home and runtime folder of its own so that it never meets a desktop's
@@ -144,11 +183,37 @@ sink=vorlane_e2e
 start_pulse "$work" "$sink" 2>"$work/pulse-start.log" ||
   skip "the PulseAudio daemon did not start: $(cat "$work/pulse-start.log")"
 
-# --- The program itself, on X (the test preset asks Qt for offscreen). There
-# is no session bus; an address that leads nowhere keeps D-Bus from
-# autolaunching one that would outlive the test.
+# --- A session bus and an AT-SPI registry of its own, through which the
+# stop box is read as a screen reader reads it. Only the registry and the
+# reader get the accessibility bus's address: the program asks the session
+# bus for it (Qt 6.4 handed the address never registers with the registry).
+start_accessibility() {
+  local address= _
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$work/run/bus" \
+    >"$work/dbus.log" 2>&1 &
+  accessibility_pids+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/bus"
+  wait_for 10 dbus-send --session --dest=org.freedesktop.DBus --type=method_call \
+    /org/freedesktop/DBus org.freedesktop.DBus.ListNames || return 1
+  /usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/at-spi.log" 2>&1 &
+  accessibility_pids+=($!)
+  for _ in $(seq 100); do
+    address=$(dbus-send --session --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+      org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ') || true
+    [[ $address == unix:* ]] && break
+    sleep 0.1
+  done
+  [[ $address == unix:* ]] || return 1
+  AT_SPI_BUS_ADDRESS=$address /usr/libexec/at-spi2-registryd >"$work/registry.log" 2>&1 &
+  accessibility_pids+=($!)
+  accessibility_bus=$address
+}
+start_accessibility || skip "the session bus or AT-SPI did not start: $(tail -n 3 "$work/dbus.log" "$work/at-spi.log")"
+
+# --- The program itself, on X (the test preset asks Qt for offscreen), its
+# accessibility on for the reader.
 env QT_QPA_PLATFORM=xcb HOME="$work/home" XDG_RUNTIME_DIR="$work/run" \
-  DBUS_SESSION_BUS_ADDRESS="unix:path=$work/run/no-bus" \
+  QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   "$vorlane" >"$work/app.log" 2>&1 &
 app_pid=$!
 main_window=$(timeout 15 xdotool search --sync --onlyvisible --name "^$VORLANE_WINDOW_TITLE\$" |
@@ -284,9 +349,28 @@ cpu_seconds() {
     "/proc/$app_pid/stat"
 }
 
-# The program says why playback stopped on its error output (event 30 itself
-# carries no words); waits for the given number of such lines.
+# The program says why playback stopped on its error output too; waits for the
+# given number of such lines.
 stops_reported() { (($(grep -c "playback stopped" "$work/app.log") >= $1)); }
+
+# The stop box that says why the sound stopped, read through AT-SPI: its
+# caption is the program's, and its text must begin with the words given;
+# then Enter closes it.
+expect_stop_box() { # what, words
+  local box shown caption text
+  box=$(timeout 10 xdotool search --sync --onlyvisible --name '^vorlane$' | head -n 1) ||
+    fail "$1: no stop box"
+  shown=$(AT_SPI_BUS_ADDRESS=$accessibility_bus /usr/bin/python3 -B \
+    "$(dirname "$0")/e2e_driver.py" message-box "$app_pid" 2>&1) ||
+    fail "$1: the stop box could not be read: $shown"
+  caption=$(head -n 1 <<<"$shown")
+  text=$(tail -n +2 <<<"$shown")
+  echo "$1: the stop box \"$caption\" says: $text"
+  [ "$caption" = vorlane ] || fail "$1: the stop box is captioned \"$caption\""
+  [[ $text == "$2"* ]] || fail "$1: the stop box says \"$text\", expected \"$2...\""
+  xdotool windowfocus --sync "$box" key Return
+  wait_for 10 no_window '^vorlane$' || fail "$1: Enter did not close the stop box"
+}
 
 # --- The melody plays, and Stop silences it at once. (The first stream into
 # a fresh null sink may wait a second to start, so the first Play is not timed.)
@@ -347,13 +431,33 @@ press alt+p
 sleep 2.5
 expect_idle "after the end of a piece"
 
+# --- Black MIDI: while FluidSynth dispatches the burst, Stop answers at once,
+# and so does the window: Load File's dialog opens at once after it. It took
+# a minute before Stop stopped waiting for the render.
+load "$work/dense/dense.mid"
+press alt+p
+sleep 1.5 # into the burst
+pressed=$(date +%s.%N)
+press alt+s # Load File is given back once Stop has acted
+press alt+l
+timeout 10 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null ||
+  fail "Load File showed no file dialog after Stop on the dense file"
+took=$(awk -v p="$pressed" -v n="$(date +%s.%N)" 'BEGIN { printf "%.2f", n - p }')
+echo "Stop and Load File on the dense file: the file dialog within $took s"
+awk -v t="$took" 'BEGIN { exit !(t <= 2.0) }' || fail "Stop on the dense file took $took s"
+xdotool key Escape
+wait_for 10 no_window '^Open$' || fail "Escape did not close the file dialog"
+
 # --- The sound server dies (SIGKILL) while playing and comes back: the
-# program says so, keeps running, and its next Play sounds in the new server.
+# program says so in its stop box, keeps running, and its next Play sounds in
+# the new server.
 load "$work/melody/melody.mid"
 press alt+p
 sleep 1
 kill_pulse
 wait_for 10 stops_reported 1 || fail "no word that playback stopped when the sound server died"
+expect_stop_box "the sound server died" \
+  "Playback stopped: the sound server closed the connection (PulseAudio: "
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended with the sound server"
 start_pulse "$work" "$sink" 2>>"$work/pulse-start.log" || fail "the sound server did not start again"
 press alt+s
@@ -366,6 +470,8 @@ expect_sound "melody in the restarted sound server" "$work/melody-new-server.raw
 # program says so, its window keeps answering, and Close ends it at once.
 kill -STOP "$pulse_pid"
 wait_for 15 stops_reported 2 || fail "no word that playback stopped when the sound server hung"
+expect_stop_box "the sound server hung" \
+  "Playback stopped: the sound server has taken no sound for 4.0 s: it has stopped or hangs."
 press alt+s
 press alt+l
 timeout 5 xdotool search --sync --onlyvisible --name '^Open$' >/dev/null ||
@@ -385,5 +491,6 @@ echo "Close while the sound server hung: the program ended within $took s"
 awk -v t="$took" 'BEGIN { exit !(t <= 2.0) }' || fail "Close took $took s while the sound server hung"
 
 echo "PASSED: heard the melody at once, silence at once after Stop and after Rip Melody;" \
-  "idle and streamless after Stop and the end; played on after the server restarted;" \
+  "idle and streamless after Stop and the end; Stop at once on black MIDI; the stop box" \
+  "said why when the server died and hung; played on after the server restarted;" \
   "answered and closed while it hung"

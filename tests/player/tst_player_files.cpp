@@ -66,7 +66,8 @@ class TestPlayerFiles : public QObject {
         QFETCH(std::vector<std::uint8_t>, bytes);
         QFETCH(int, expectedMs);
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "piece.mid", bytes));
 
         player.Open();
@@ -78,7 +79,8 @@ class TestPlayerFiles : public QObject {
 
     void openGivesTheNewFilesLengthAtOnce() {
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "two.mid", TwoSecondPiece()));
         player.Open();
         QCOMPARE(player.GetLength(), 2000);
@@ -93,7 +95,8 @@ class TestPlayerFiles : public QObject {
     void openFileIsNotLockedNorChanged() {
         QTemporaryDir folder;
         const fs::path file = WritePiece(folder, "temp_midi.mid", TwoSecondPiece());
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(file);
         player.Open();
         QVERIFY(vorlane::test::ReadFileBytes(file) == TwoSecondPiece());
@@ -119,7 +122,8 @@ class TestPlayerFiles : public QObject {
         WritePiece(folder, "temp_midi.mid", FiveSecondPiece());
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(folder.path()));
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName("temp_midi.mid");
         try {
             player.Open();
@@ -166,7 +170,8 @@ class TestPlayerFiles : public QObject {
         } else if (!contents.isNull()) {
             std::ofstream(file, std::ios::binary) << contents.toStdString();
         }
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "good.mid", FiveSecondPiece()));
         player.Open();
         player.SetFileName(file);
@@ -212,7 +217,8 @@ class TestPlayerFiles : public QObject {
         QFETCH(std::vector<std::uint8_t>, bytes);
         QFETCH(int, expectedMs);
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(WritePiece(folder, "damaged.mid", bytes));
 
         player.Open();
@@ -221,7 +227,8 @@ class TestPlayerFiles : public QObject {
     }
 
     void openWithoutAName() {
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Open());
     }
 
@@ -229,7 +236,8 @@ class TestPlayerFiles : public QObject {
     // state; Play with nothing to play says what to do.
     void commandsWithNothingOpenAreQuiet() {
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.Stop();
         player.Close();
         try {
@@ -263,7 +271,8 @@ class TestPlayerFiles : public QObject {
     void startUpSettingsBeforeAnyFile() {
         QFETCH(QString, deviceType);
         QFETCH(bool, accepted);
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetNotify(true);
         if (accepted) {
             player.SetDeviceType(deviceType.toStdString());
@@ -284,7 +293,8 @@ class TestPlayerFiles : public QObject {
             QSKIP("The shared MIDI folder is not in this workspace");
         }
         const bool canPlay = LocateSoundFont(DesktopSoundFontSearch()).has_value();
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         int opened = 0;
         int refused = 0;
         for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
@@ -305,7 +315,7 @@ class TestPlayerFiles : public QObject {
             QVERIFY2(player.GetLength() >= 0, entry.path().c_str());
             if (canPlay) {
                 player.Play();
-                RenderMs(player, 300);
+                audio.RenderMs(300);
                 QVERIFY(player.GetPosition() <= player.GetLength());
             }
             player.Close();

@@ -3,6 +3,7 @@
 // synthesizer really gets and sounds what the file says.
 #include <QtTest>
 
+#include "MidiEventSpy.h"
 #include "PlayerTestSupport.h"
 #include "core/midi/ChannelRip.h"
 
@@ -21,25 +22,6 @@ std::vector<std::uint8_t> Scale(int quarters, std::uint32_t tempo = 500000) {
         piece.Note(quarter * 480, 0, 60 + quarter % 12, 100, 400);
     }
     return piece.EndAt(quarters * 480).Bytes();
-}
-
-struct CPlaying {
-    QTemporaryDir folder;
-    CFluidPlayer player{OfflineOptions()};
-    CEventRecorder events;
-
-    explicit CPlaying(const std::vector<std::uint8_t>& piece, bool notify = true) {
-        player.SetEventPoster(events.Poster());
-        player.SetNotify(notify);
-        player.SetFileName(WritePiece(folder, "piece.mid", piece));
-        player.Open();
-        player.Play();
-    }
-    std::vector<float> Render(double ms) { return RenderMs(player, ms); }
-};
-
-bool Near(int actual, int expected, int tolerance = 10) {
-    return std::abs(actual - expected) <= tolerance;
 }
 
 }  // namespace
@@ -87,18 +69,22 @@ class TestPlayerPlayback : public QObject {
         CPlaying playing(Scale(4, 500150), notify);
         QCOMPARE(playing.player.GetLength(), 2001);
         playing.Render(1990);
-        playing.player.SettleEvents();
+        CEventRecorder::LetEventsArrive();
         QVERIFY(playing.events.Events().empty());
 
         playing.Render(25);  // just past the last event, long before the voices die away
-        playing.player.SettleEvents();
+        if (notify) {
+            QVERIFY(playing.events.WaitFor(kEventPlaybackEnded));
+        }
+        CEventRecorder::LetEventsArrive();
 
         QCOMPARE(playing.events.Events(), notify ? std::vector<EPlayerEvent>{kEventPlaybackEnded}
                                                  : std::vector<EPlayerEvent>{});
+        QCOMPARE(playing.events.LastReason(), std::string());
         QCOMPARE(playing.player.GetPosition(), 2001);
         // Stopped for good: silent, and no second announcement.
         QVERIFY(Peak(playing.Render(500)) < 1e-4F);
-        playing.player.SettleEvents();
+        CEventRecorder::LetEventsArrive();
         QCOMPARE(playing.events.Events().size(), notify ? 1U : 0U);
         QCOMPARE(playing.player.GetPosition(), 2001);
     }
@@ -106,7 +92,7 @@ class TestPlayerPlayback : public QObject {
     void playAfterTheEndStartsAgain() {
         CPlaying playing(Scale(2));  // 1000 ms
         playing.Render(1100);
-        playing.player.SettleEvents();
+        QVERIFY(playing.events.WaitFor(kEventPlaybackEnded));
         QCOMPARE(playing.events.Events(), std::vector<EPlayerEvent>{kEventPlaybackEnded});
         playing.player.Stop();  // after the end: must not spoil the next Play
 
@@ -121,7 +107,7 @@ class TestPlayerPlayback : public QObject {
         CPlaying playing(Scale(8));
         std::mutex mutex;
         std::vector<CMidiEventInfo> sent;
-        playing.player.SetMidiEventObserver([&](const CMidiEventInfo& event) {
+        const CMidiEventSpy spy([&](const CMidiEventInfo& event) {
             std::lock_guard lock(mutex);
             sent.push_back(event);
         });
@@ -132,7 +118,10 @@ class TestPlayerPlayback : public QObject {
 
         playing.Render(300);  // a stopped player stays put
         QCOMPARE(playing.player.GetPosition(), stoppedAt);
-        sent.clear();
+        {
+            std::lock_guard lock(mutex);
+            sent.clear();
+        }
         playing.player.Play();
         const std::vector<float> resumed = playing.Render(600);  // the next note is at 1500 ms
 
@@ -154,6 +143,25 @@ class TestPlayerPlayback : public QObject {
         }));
     }
 
+    // What the device still holds (a sound server's or ALSA's buffer) is not
+    // heard yet: the position is behind the rendering by that much, and Play
+    // after Stop goes on from what was heard.
+    void positionCountsWhatTheDeviceHolds() {
+        CPlaying playing(Scale(8));
+        playing.audio.SetQueuedSeconds(0.5);
+        playing.Render(1500);
+        QVERIFY2(Near(playing.player.GetPosition(), 1000),
+                 qPrintable(QString::number(playing.player.GetPosition())));
+
+        playing.player.Stop();
+        QVERIFY(Near(playing.player.GetPosition(), 1000));
+
+        playing.audio.SetQueuedSeconds(0.0);
+        playing.player.Play();
+        playing.Render(300);
+        QVERIFY(Near(playing.player.GetPosition(), 1300));
+    }
+
     // 40 dB below the playing level within 100 ms, reverb and chorus included.
     void stoppingSilencesAtOnce_data() {
         QTest::addColumn<QString>("command");
@@ -166,7 +174,7 @@ class TestPlayerPlayback : public QObject {
         QFETCH(QString, command);
         CPlaying playing(LoudReverberantPiece(480 * 8));
         const std::vector<float> before = playing.Render(600);
-        const float playingPeak = Peak(Tail(before, 100, playing.player.SampleRate()));
+        const float playingPeak = Peak(Tail(before, 100, playing.Rate()));
         QVERIFY(playingPeak > 0.05F);
 
         if (command == "Stop") {
@@ -221,15 +229,16 @@ class TestPlayerPlayback : public QObject {
                                               .Bytes();
         RipChannel9(bytes);
         QTemporaryDir folder;
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         std::vector<CMidiEventInfo> sent;  // rendered on this thread
-        player.SetMidiEventObserver([&](const CMidiEventInfo& event) { sent.push_back(event); });
+        const CMidiEventSpy spy([&](const CMidiEventInfo& event) { sent.push_back(event); });
         player.SetFileName(WritePiece(folder, "temp_midi.mid", bytes));
         player.Open();
         player.Play();
 
-        const std::vector<float> ripped = RenderMs(player, 950);
-        const std::vector<float> rest = RenderMs(player, 300);
+        const std::vector<float> ripped = audio.RenderMs(950);
+        const std::vector<float> rest = audio.RenderMs(300);
 
         QVERIFY(std::none_of(sent.begin(), sent.end(), [](const CMidiEventInfo& e) {
             return e.type == 0x90 && e.channel == 8 && e.param2 > 0;

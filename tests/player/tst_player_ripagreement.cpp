@@ -7,6 +7,7 @@
 
 #include "FileBytes.h"
 #include "MidiBytes.h"
+#include "MidiEventSpy.h"
 #include "PlayerTestSupport.h"
 #include "core/midi/ChannelRip.h"
 #include "core/midi/MidiFileError.h"
@@ -26,11 +27,12 @@ struct CNotesSounded {
 // note-ons with a velocity above 0 that reach the synthesizer.
 CNotesSounded NotesSounded(const std::vector<std::uint8_t>& bytes) {
     QTemporaryDir folder;
-    CFluidPlayerOptions options = OfflineOptions();
+    test::COfflineAudio audio;
+    CFluidPlayerOptions options = OfflineOptions(audio);
     options.polyphony = 1;  // only the events matter here, not the sound
     CFluidPlayer player(options);
     CNotesSounded notes;
-    player.SetMidiEventObserver([&](const CMidiEventInfo& event) {
+    const CMidiEventSpy spy([&](const CMidiEventInfo& event) {
         if (event.type == 0x90 && event.param2 > 0) {
             ++(event.channel == 8 ? notes.channel9 : notes.others);
         }
@@ -50,12 +52,10 @@ CNotesSounded NotesSounded(const std::vector<std::uint8_t>& bytes) {
                          __FILE__, __LINE__);
             break;
         }
-        RenderMs(player, 1000);
+        audio.RenderMs(1000);
         rendered += 1000;
-        player.SettleEvents();
     }
-    RenderMs(player, 100);  // the events of the last tick
-    player.SettleEvents();
+    audio.RenderMs(100);  // the events of the last tick
     return notes;
 }
 

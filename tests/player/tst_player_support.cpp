@@ -1,15 +1,21 @@
 // The pieces around the player: finding a SoundFont, catching what FluidSynth
-// and ALSA say, and the errors for a SoundFont that is missing or broken.
+// and ALSA say (each thread its own), and the errors for a SoundFont that is
+// missing or broken.
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <cerrno>
 #include <fstream>
+#include <thread>
+#include <tuple>
 
 #include "PlayerTestSupport.h"
-#include "player/FluidMessageLog.h"
+#include "player/DesktopAudio.h"
+#include "player/FileRenderer.h"
+#include "player/MessageCapture.h"
 #include "player/SoundFontLocator.h"
 
 using namespace vorlane;
@@ -52,6 +58,11 @@ class TestPlayerSupport : public QObject {
     Q_OBJECT
 
   private:
+    static inline QStringList s_printed;  // what FluidSynth printed, to the test's log function
+    static void Printed(int /*level*/, const char* message, void* /*data*/) {
+        s_printed << QString::fromUtf8(message);
+    }
+
     static void MakeFile(const fs::path& file, std::size_t size = 16) {
         fs::create_directories(file.parent_path());
         std::ofstream(file, std::ios::binary) << std::string(size, 'x');
@@ -178,35 +189,110 @@ class TestPlayerSupport : public QObject {
         }
     }
 
-    void fluidSynthAndAlsaMessagesAreCaught() {
-        CFluidMessageLog& log = CFluidMessageLog::Instance();
+    // What FluidSynth says on a thread while a capture lives there goes into
+    // that capture alone: not into another thread's, and not to the terminal.
+    // A thread without one, and every thread once the last capture has gone,
+    // finds FluidSynth's output as it was before.
+    void fluidSynthMessagesAreCaughtByTheirThread() {
+        fluid_set_log_function(FLUID_WARN, &TestPlayerSupport::Printed, nullptr);
+        const auto restore = qScopeGuard(
+            [] { fluid_set_log_function(FLUID_WARN, fluid_default_log_function, nullptr); });
+        std::string theirs;
         {
-            const CMessageCapture capture;
-            const CFluidMessageLog::Mark mark = log.Now();
+            const CMessageCapture said;
             fluid_log(FLUID_ERR, "cannot do %d things", 7);
             fluid_log(FLUID_INFO, "chatter that helps nobody");
-            snd_lib_error(__FILE__, __LINE__, __func__, -ENOENT, "cannot open %s", "hw:5");
+            std::thread([&] {
+                const CMessageCapture capture;
+                fluid_log(FLUID_ERR, "another thread's trouble");
+                theirs = capture.Text();
+            }).join();
+            std::thread([] { fluid_log(FLUID_WARN, "said where no one listens"); }).join();
+            {
+                const CMessageCapture inner;
+                fluid_log(FLUID_WARN, "inner");
+                QCOMPARE(QString::fromStdString(inner.Text()), QString("inner"));
+            }
+            fluid_log(FLUID_WARN, "after");
 
-            QCOMPARE(QString::fromStdString(log.Since(mark)),
-                     QString("cannot do 7 things; ALSA: cannot open hw:5 (No such file or "
-                             "directory)"));
+            QCOMPARE(QString::fromStdString(said.Text()), QString("cannot do 7 things; after"));
+            QCOMPARE(QString::fromStdString(said.First()), QString("cannot do 7 things"));
         }
-        // Once the last capture is gone, the libraries print for themselves again.
-        const CFluidMessageLog::Mark mark = log.Now();
-        fluid_log(FLUID_DBG, "not caught");
-        QVERIFY(log.Since(mark).empty());
+        QCOMPARE(QString::fromStdString(theirs), QString("another thread's trouble"));
+        fluid_log(FLUID_WARN, "printed again");
+        QCOMPARE(s_printed, QStringList({"said where no one listens", "printed again"}));
+        QCOMPARE(QString::fromStdString(CMessageCapture().Text("none")), QString("none"));
     }
 
-    void messageLogKeepsTheNewest() {
-        CFluidMessageLog& log = CFluidMessageLog::Instance();
-        const CFluidMessageLog::Mark mark = log.Now();
+    void aCaptureKeepsTheNewest() {
+        const CMessageCapture said;
         for (int index = 0; index < 100; ++index) {
-            log.Add("message " + std::to_string(index));
+            CMessageCapture::Add("message " + std::to_string(index));
         }
-        const std::string kept = log.Since(mark);
+        const std::string kept = said.Text();
         QVERIFY(kept.starts_with("message 36; "));  // the oldest 36 of 100 made room
         QVERIFY(kept.ends_with("; message 99"));
-        QVERIFY(log.Since(log.Now()).empty());
+        bool added = true;
+        std::thread([&] { added = CMessageCapture::Add("nowhere"); }).join();
+        QVERIFY(!added);  // a thread without a capture
+    }
+
+    // ALSA's complaints go into the error text, not to the terminal: the name
+    // of what is missing, and the system's reason.
+    void alsaSaysWhatIsMissing() {
+        try {
+            OpenAlsaStream(44100.0, "vorlane_test_no_such_device");
+            QFAIL("an ALSA device that does not exist must not open");
+        } catch (const CPlayerError& error) {
+            QCOMPARE(QString(error.what()),
+                     QString("Unknown PCM vorlane_test_no_such_device: No such file or directory"));
+        }
+        // Once its handler is set, a thread's capture gets ALSA's words too.
+        const CMessageCapture said;
+        snd_lib_error(__FILE__, __LINE__, __func__, -ENOENT, "cannot open %s", "hw:5");
+        QCOMPARE(QString::fromStdString(said.Text()),
+                 QString("cannot open hw:5 (No such file or directory)"));
+    }
+
+    // vorlane-rip renders several songs at once, one a thread: the error of
+    // each names its own file and never the other's, though FluidSynth says
+    // both at the same time.
+    void rendersSideBySideKeepTheirOwnMessages() {
+        SKIP_WITHOUT_SOUNDFONT();
+        const std::vector<std::uint8_t> piece = CMidiBuilder().Note(0, 0, 60, 100, 96).Bytes();
+        constexpr int kRounds = 1000;
+        const auto renderInto = [&](const std::string& folder, std::vector<std::string>& errors) {
+            CFileRenderer renderer;
+            // Many short renders: each error's words are said within
+            // microseconds, and two must fall together to show the fault.
+            for (int round = 0; round < kRounds; ++round) {
+                try {
+                    renderer.Render(piece, std::filesystem::path("/" + folder + "/song.wav"),
+                                    EAudioFileType::Wav);
+                    errors.emplace_back("no error");
+                } catch (const CPlayerError& error) {
+                    errors.emplace_back(error.what());
+                }
+            }
+        };
+        std::vector<std::string> errorsA;
+        std::vector<std::string> errorsB;
+        std::thread a([&] { renderInto("vorlane-missing-a", errorsA); });
+        std::thread b([&] { renderInto("vorlane-missing-b", errorsB); });
+        a.join();
+        b.join();
+
+        for (const auto& [errors, own, other] :
+             {std::tuple(&errorsA, "vorlane-missing-a", "vorlane-missing-b"),
+              std::tuple(&errorsB, "vorlane-missing-b", "vorlane-missing-a")}) {
+            QCOMPARE(errors->size(), std::size_t{kRounds});
+            for (const std::string& error : *errors) {
+                // FluidSynth's own words name the file: "Failed to open audio file '...'".
+                QVERIFY2(error.find(std::string("/") + own + "/song.wav") != std::string::npos,
+                         error.c_str());
+                QVERIFY2(error.find(other) == std::string::npos, error.c_str());
+            }
+        }
     }
 
     void brokenSoundFontIsNamedInPlayError_data() {
@@ -224,7 +310,8 @@ class TestPlayerSupport : public QObject {
         if (!contents.isNull()) {
             std::ofstream(soundFont, std::ios::binary) << contents.toStdString();
         }
-        CFluidPlayerOptions options = OfflineOptions();
+        test::COfflineAudio audio;
+        CFluidPlayerOptions options = OfflineOptions(audio);
         options.soundFont = soundFont;
         CFluidPlayer player(options);
         player.SetFileName(
@@ -243,7 +330,6 @@ class TestPlayerSupport : public QObject {
                 QVERIFY2(text.find("could not be loaded: ") != std::string::npos, text.c_str());
             }
         }
-        QVERIFY_THROWS_EXCEPTION(CPlayerError, player.RenderOffline(64));
         QCOMPARE(player.GetPosition(), 0);
     }
 };

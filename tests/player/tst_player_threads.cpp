@@ -1,46 +1,36 @@
-// The player while another thread renders: an audio thread of its own (the
-// discarding output, as a sound card would run it) or a thread rendering into
+// The player while another thread renders: the audio thread of a device of
+// its own (paced as a sound card would run it) or a thread rendering into
 // memory. Commands, the end of the piece and destruction must neither crash
-// nor hang, not even while the output is stalled, and no event may come after
-// destruction. The output lives only while a piece plays. Run under the asan
-// preset.
+// nor hang, not even while the device is stalled or a render dispatches a
+// burst of millions of events, and no event may come after destruction. The
+// device lives only while a piece plays. Run under the asan and tsan presets.
 #include <QtTest>
 
 #include <QScopeGuard>
 
 #include <atomic>
+#include <condition_variable>
 #include <future>
 #include <memory>
 #include <thread>
 
 #include "PlayerTestSupport.h"
-#include "player/DiscardAudio.h"
 
 using namespace vorlane;
+using vorlane::test::CPacedAudio;
 
 namespace {
-
-CFluidPlayerOptions DiscardOptions() {
-    CFluidPlayerOptions options;
-    options.audio = EAudioOutput::Discard;
-    return options;
-}
 
 std::vector<std::uint8_t> ShortPiece() {
     return CMidiBuilder().Program(0, 0, 0).Note(0, 0, 60, 100, 48).Note(48, 9, 38, 100, 48).Bytes();
 }
 
-// Polls until `done` holds; the limit only keeps a broken player from hanging the test.
-template <typename Condition>
-bool WaitUntil(Condition done, std::chrono::seconds limit = std::chrono::seconds(20)) {
-    const auto giveUp = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > giveUp) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+// How long `work` takes, in seconds.
+template <typename Work>
+double SecondsFor(Work work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 }  // namespace
@@ -55,8 +45,9 @@ class TestPlayerThreads : public QObject {
         QTemporaryDir folder;
         const auto loud = WritePiece(folder, "loud.mid", LoudReverberantPiece(480 * 4));
         const auto brief = WritePiece(folder, "brief.mid", ShortPiece());
+        CPacedAudio audio;
         CEventRecorder events;
-        CFluidPlayer player(DiscardOptions());
+        CFluidPlayer player(PacedOptions(audio));
         player.SetEventPoster(events.Poster());
         player.SetNotify(true);
         for (int round = 0; round < 150; ++round) {
@@ -66,12 +57,16 @@ class TestPlayerThreads : public QObject {
             if (round % 5 == 0) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(3));
             }
+            player.SetMutedChannels(CChannelSet(static_cast<unsigned long>(round)));
+            player.Seek(round * 7);
             player.Stop();
             player.Play();
             player.GetPosition();
+            player.Seek(round * 13);
             player.Close();
             player.Close();
         }
+        player.SetMutedChannels({});
         // A short piece ends by itself while the audio thread renders.
         player.SetFileName(brief);
         player.Open();
@@ -82,24 +77,43 @@ class TestPlayerThreads : public QObject {
 
     void destroyedWhilePlaying_data() {
         QTest::addColumn<int>("playMs");  // how long it plays before the player goes
-        QTest::addColumn<bool>("brief");  // a piece that ends at about that time
-        QTest::newRow("at once") << 0 << false;
-        QTest::newRow("while sounding") << 60 << false;
-        QTest::newRow("as the piece ends") << 50 << true;
+        QTest::addColumn<int>("stepMs");  // and how much longer each round
+        QTest::addColumn<bool>("brief");  // a piece that ends at about that time (100 ms)
+        QTest::newRow("at once") << 0 << 1 << false;
+        QTest::newRow("while sounding") << 60 << 1 << false;
+        // Round by round from before the end is posted to after it.
+        QTest::newRow("as the piece ends") << 70 << 8 << true;
     }
 
+    // No event is posted once the player has gone, nor is one still being
+    // posted: each poster waits a while for the player to go, and one that
+    // sees it go (a callback still pending when the destructor returned)
+    // counts, as does one that begins afterwards.
     void destroyedWhilePlaying() {
         QFETCH(int, playMs);
+        QFETCH(int, stepMs);
         QFETCH(bool, brief);
         QTemporaryDir folder;
-        auto destroyed = std::make_shared<std::atomic<bool>>(false);
-        auto lateEvents = std::make_shared<std::atomic<int>>(0);
+        CPacedAudio audio;
+        struct SRound {
+            std::mutex mutex;
+            std::condition_variable changed;
+            bool destroyed = false;
+            int lateEvents = 0;
+        };
+        auto shared = std::make_shared<SRound>();
         for (int round = 0; round < 10; ++round) {
-            auto player = std::make_unique<CFluidPlayer>(DiscardOptions());
-            destroyed->store(false);
-            player->SetEventPoster([destroyed, lateEvents](int) {
-                if (destroyed->load()) {
-                    ++*lateEvents;
+            auto player = std::make_unique<CFluidPlayer>(PacedOptions(audio));
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->destroyed = false;
+            }
+            player->SetEventPoster([shared](EPlayerEvent, const std::string&) {
+                std::unique_lock lock(shared->mutex);
+                if (shared->destroyed ||
+                    shared->changed.wait_for(lock, std::chrono::milliseconds(300),
+                                             [&] { return shared->destroyed; })) {
+                    ++shared->lateEvents;
                 }
             });
             player->SetNotify(true);
@@ -107,30 +121,37 @@ class TestPlayerThreads : public QObject {
                                            brief ? ShortPiece() : LoudReverberantPiece(480 * 4)));
             player->Open();
             player->Play();
-            std::this_thread::sleep_for(std::chrono::milliseconds(playMs + round));
+            std::this_thread::sleep_for(std::chrono::milliseconds(playMs + round * stepMs));
             player.reset();
-            destroyed->store(true);
+            std::lock_guard lock(shared->mutex);
+            shared->destroyed = true;
+            shared->changed.notify_all();
         }
-        QCOMPARE(lateEvents->load(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));  // a stray poster shows
+        std::lock_guard lock(shared->mutex);
+        QCOMPARE(shared->lateEvents, 0);
     }
 
     void commandsWhileAnotherThreadRendersIntoMemory() {
         QTemporaryDir folder;
         const auto file = WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 2));
-        CFluidPlayer player(OfflineOptions());
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
         player.SetFileName(file);
         player.Open();
-        player.RenderOffline(64);  // the SoundFont is ready before the race starts
+        player.Play();  // the SoundFont is ready before the race starts
         std::atomic<bool> rendering = true;
         std::thread renderer([&] {
             while (rendering) {
-                player.RenderOffline(256);
+                audio.Render(256);
             }
         });
         for (int round = 0; round < 300; ++round) {
             player.Open();
             player.Play();
             player.GetPosition();
+            player.SetMutedChannels(CChannelSet(round % 2 == 0 ? 0xFFFFUL : 0UL));
+            player.Seek(round);
             if (round % 2 == 0) {
                 player.Stop();
             }
@@ -143,8 +164,8 @@ class TestPlayerThreads : public QObject {
         QVERIFY(player.GetPosition() <= player.GetLength());
     }
 
-    // The output exists only while a piece plays: none before Play, and none
-    // once Stop, Close, the end of the piece or a failed output has ended it.
+    // The device exists only while a piece plays: none before Play, and none
+    // once Stop, Close, the end of the piece or a failed device has ended it.
     void outputOnlyWhilePlaying_data() {
         QTest::addColumn<QString>("ending");
         QTest::newRow("Stop") << "Stop";
@@ -157,17 +178,18 @@ class TestPlayerThreads : public QObject {
     void outputOnlyWhilePlaying() {
         QFETCH(QString, ending);
         QTemporaryDir folder;
+        CPacedAudio audio;
         CEventRecorder events;
-        CFluidPlayer player(DiscardOptions());
+        CFluidPlayer player(PacedOptions(audio));
         player.SetEventPoster(events.Poster());
         player.SetNotify(true);
         player.SetFileName(WritePiece(
             folder, "piece.mid", ending == "end" ? ShortPiece() : LoudReverberantPiece(480 * 60)));
         player.Open();
-        QCOMPARE(CDiscardAudio::Existing(), 0);
+        QCOMPARE(audio.Existing(), 0);
 
         player.Play();
-        QVERIFY(WaitUntil([] { return CDiscardAudio::Existing() == 1; }));
+        QVERIFY(WaitUntil([&] { return audio.Existing() == 1; }));
         if (ending == "Stop") {
             player.Stop();
         } else if (ending == "Close") {
@@ -177,19 +199,20 @@ class TestPlayerThreads : public QObject {
         } else if (ending == "end") {
             QVERIFY(events.WaitFor(kEventPlaybackEnded));
         } else {
-            player.InterruptAudioOutput();
+            audio.Vanish();
             QVERIFY(events.WaitFor(kEventAudioFailed));
         }
 
-        QVERIFY(WaitUntil([] { return CDiscardAudio::Existing() == 0; }));
+        QVERIFY(WaitUntil([&] { return audio.Existing() == 0; }));
     }
 
     // A sound server that goes away ends the audio thread: the player says so at
-    // once (the stall limit is far off), with what the output said, and the next
-    // Play opens a new output.
+    // once (the stall limit is far off), with what the device said, and the
+    // next Play opens a new device.
     void vanishedOutputIsAnnounced() {
         QTemporaryDir folder;
-        CFluidPlayerOptions options = DiscardOptions();
+        CPacedAudio audio;
+        CFluidPlayerOptions options = PacedOptions(audio);
         options.audioStallLimit = std::chrono::minutes(10);
         CEventRecorder events;
         CFluidPlayer player(options);
@@ -200,23 +223,45 @@ class TestPlayerThreads : public QObject {
         player.Play();
         QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
 
-        player.InterruptAudioOutput();
+        audio.Vanish();
 
         QVERIFY(events.WaitFor(kEventAudioFailed));
         QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
-        QVERIFY2(player.LastAudioFailure().find("vanished") != std::string::npos,
-                 player.LastAudioFailure().c_str());
+        QCOMPARE(events.LastReason(), std::string("the test's sound device has vanished."));
         const int stoppedAt = player.GetPosition();
         player.Play();
         QVERIFY(WaitUntil([&] { return player.GetPosition() > stoppedAt; }));
     }
 
+    // A device that cannot be opened stops the playing at once, saying why.
+    void deviceThatCannotOpenIsAnnounced() {
+        QTemporaryDir folder;
+        CPacedAudio audio;
+        audio.RefuseToOpen("no card here");
+        CEventRecorder events;
+        CFluidPlayer player(PacedOptions(audio));
+        player.SetEventPoster(events.Poster());
+        player.SetNotify(true);
+        player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
+        player.Open();
+        player.Play();
+
+        QVERIFY(events.WaitFor(kEventAudioFailed));
+        QCOMPARE(events.LastReason(),
+                 std::string("no sound device could be opened (no card here)."));
+        QCOMPARE(player.GetPosition(), 0);
+        audio.RefuseToOpen("");
+        player.Play();
+        QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
+    }
+
     // A sound server that stops answering (SIGSTOP) blocks every write of its
-    // streams, and FluidSynth's drivers join their thread when deleted: no
-    // command and not even the player's end may wait for that.
+    // streams, and closing a device joins its thread: no command and not even
+    // the player's end may wait for that.
     void stalledOutputHoldsUpNothing() {
         QTemporaryDir folder;
-        CFluidPlayerOptions options = DiscardOptions();
+        CPacedAudio audio;
+        CFluidPlayerOptions options = PacedOptions(audio);
         options.audioStallLimit = std::chrono::milliseconds(300);
         CEventRecorder events;
         auto player = std::make_unique<CFluidPlayer>(options);
@@ -226,37 +271,87 @@ class TestPlayerThreads : public QObject {
         player->Open();
         player->Play();
         QVERIFY(WaitUntil([&] { return player->GetPosition() > 0; }));
-        const auto resume = qScopeGuard([] { CDiscardAudio::StallAll(false); });
+        const auto resume = qScopeGuard([&] { audio.Stall(false); });
 
-        CDiscardAudio::StallAll(true);
+        audio.Stall(true);
 
         QVERIFY(events.WaitFor(kEventAudioFailed));
-        QVERIFY2(player->LastAudioFailure().find("no sound for 0.3 s") != std::string::npos,
-                 player->LastAudioFailure().c_str());
-        // Each of these would hang, were it to wait for a stalled output.
-        QVERIFY(ReturnsSoon([&] {
+        QVERIFY2(events.LastReason().find("no sound for 0.3 s") != std::string::npos,
+                 events.LastReason().c_str());
+        // Each of these would hang, were it to wait for a stalled device.
+        QVERIFY(ReturnsSoon(audio, [&] {
             player->Play();
             player->GetPosition();
             player->Stop();
             player->Play();
             player->Open();
             player->Play();
+            player->Seek(1000);
             player->Close();
             player->Open();
             player->Play();
             player.reset();
         }));
-        QVERIFY(CDiscardAudio::Existing() > 0);  // the stuck ones
-        CDiscardAudio::StallAll(false);
+        QVERIFY(audio.Existing() > 0);  // the stuck ones
+        audio.Stall(false);
         // Woken after their player has gone, they end without touching it.
-        QVERIFY(WaitUntil([] { return CDiscardAudio::Existing() == 0; }));
+        QVERIFY(WaitUntil([&] { return audio.Existing() == 0; }));
+    }
+
+    // "Black MIDI": 2.5 million note-ons and note-offs at one tick, which
+    // FluidSynth dispatches inside one render call for many seconds. No command
+    // waits for that render, and the long render is no stalled sound server.
+    void aBurstOfEventsHoldsUpNoCommand() {
+        QTemporaryDir folder;
+        const auto dense = WritePiece(folder, "dense.mid", test::midi::BurstPiece(2'500'000));
+        CPacedAudio audio;
+        CFluidPlayerOptions options = PacedOptions(audio);
+        options.audioStallLimit = std::chrono::milliseconds(500);
+        CEventRecorder events;
+        auto player = std::make_unique<CFluidPlayer>(options);
+        player->SetEventPoster(events.Poster());
+        player->SetNotify(true);
+        player->SetFileName(dense);
+        player->Open();
+
+        // Generous limits: a slow machine passes them; a render waited for takes a minute.
+        constexpr double kLimit = 2.0;
+        for (const char* command : {"Stop", "Close", "Seek", "Mute", "Destroy"}) {
+            if (player->GetLength() == 0) {
+                player->Open();
+            }
+            player->Play();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the burst
+            const double position = SecondsFor([&] { player->GetPosition(); });
+            QVERIFY2(position < kLimit, qPrintable(QString("GetPosition: %1 s").arg(position)));
+            const double took = SecondsFor([&] {
+                const std::string name = command;
+                if (name == "Stop") {
+                    player->Stop();
+                } else if (name == "Close") {
+                    player->Close();
+                } else if (name == "Seek") {
+                    player->Seek(100);
+                    player->Stop();
+                } else if (name == "Mute") {
+                    player->SetMutedChannels(CChannelSet().set());
+                    player->Stop();
+                    player->SetMutedChannels({});
+                } else {
+                    player.reset();
+                }
+            });
+            QVERIFY2(took < kLimit, qPrintable(QString("%1: %2 s").arg(command).arg(took)));
+        }
+        CEventRecorder::LetEventsArrive();
+        QVERIFY2(events.Events().empty(), events.LastReason().c_str());
     }
 
   private:
     // True when `work` returns within a few seconds; it runs on a thread of its
     // own, so a hang fails the test instead of holding it up.
     template <typename Work>
-    static bool ReturnsSoon(Work work) {
+    static bool ReturnsSoon(CPacedAudio& audio, Work work) {
         std::promise<void> done;
         std::future<void> returned = done.get_future();
         std::thread([&work, done = std::move(done)]() mutable {
@@ -266,7 +361,7 @@ class TestPlayerThreads : public QObject {
         if (returned.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
             return true;
         }
-        CDiscardAudio::StallAll(false);  // lets it finish before the test's data goes
+        audio.Stall(false);  // lets it finish before the test's data goes
         returned.wait();
         return false;
     }

@@ -1,0 +1,70 @@
+#pragma once
+
+// Sound devices for the tests, given to the player through its one seam
+// (CFluidPlayerOptions::audioDevice): none needs a sound card.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "player/AudioDevice.h"
+
+namespace vorlane::test {
+
+struct COfflineState;
+struct CPacedState;
+
+// Devices whose sound the test asks for on its own thread, block by block as a
+// sound card would, so that what is rendered is exact and the same every run.
+// When no device is open (nothing plays) the test gets silence.
+class COfflineAudio {
+  public:
+    COfflineAudio();
+    ~COfflineAudio();
+    COfflineAudio(const COfflineAudio&) = delete;
+    COfflineAudio& operator=(const COfflineAudio&) = delete;
+
+    AudioDeviceFactory Factory();
+    // The next `frames` frames of the device open now, left and right
+    // interleaved, asked for in FluidSynth's 64-frame blocks. A device the
+    // player has made is waited for until it is open.
+    std::vector<float> Render(std::size_t frames);
+    std::vector<float> RenderMs(double ms);
+    double SampleRate() const;
+    // How long its devices say their sound takes to be heard, as a sound server
+    // or ALSA says; 0 unless set.
+    void SetQueuedSeconds(double seconds);
+
+  private:
+    std::shared_ptr<COfflineState> m_state;
+};
+
+// Devices with a thread of their own that asks for sound at the pace of a
+// sound card and throws it away: the live path (an audio thread rendering
+// while commands come in) on a machine without sound. They fail as sound
+// servers do.
+class CPacedAudio {
+  public:
+    CPacedAudio();
+    ~CPacedAudio();
+    CPacedAudio(const CPacedAudio&) = delete;
+    CPacedAudio& operator=(const CPacedAudio&) = delete;
+
+    AudioDeviceFactory Factory();
+    // Every open device fails, as when its sound server goes away: "the test's
+    // sound device has vanished."
+    void Vanish();
+    // While true, every device blocks before its next block, as every stream
+    // does while its sound server is stopped (SIGSTOP).
+    void Stall(bool stalled);
+    // The devices opened from now on fail to open, saying `why`; "" opens them again.
+    void RefuseToOpen(const std::string& why);
+    // The devices that exist: made for a Play, and not yet closed (a closing
+    // one until its thread has ended).
+    int Existing() const;
+
+  private:
+    std::shared_ptr<CPacedState> m_state;
+};
+
+}  // namespace vorlane::test

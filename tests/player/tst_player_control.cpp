@@ -1,0 +1,276 @@
+// A channel muted and a jump, rendered into memory and heard through the
+// power of each pitch: the muted channel's pitch goes within 100 ms while
+// another channel's stays, and comes back with the channel's next note; a
+// jump lands with the new place's sound, program, controllers and pitch bend,
+// and leaves no note of the old place hanging.
+#include <QtTest>
+
+#include "MidiEventSpy.h"
+#include "PlayerTestSupport.h"
+
+using namespace vorlane;
+
+namespace {
+
+constexpr int kChannel4 = 3;  // FluidSynth's channel index of channel 4
+constexpr int kChannel9 = 8;
+constexpr double kA4 = 440.0;    // key 69
+constexpr double kE5 = 659.255;  // key 76
+constexpr double kC3 = 130.813;  // key 48
+constexpr double kC4 = 261.626;  // key 60
+constexpr double kC5 = 523.251;  // key 72
+constexpr double kD5 = 587.330;  // key 72 bent up by the full default range, two semitones
+
+constexpr std::uint32_t kQuarter = 480;  // 500 ms at the default tempo
+
+const CChannelSet kChannel4Only = CChannelSet().set(kChannel4);
+
+// An ocarina on each of the channels, without reverb or chorus: a pure, steady
+// tone exactly as long as the note is held.
+CMidiBuilder Ocarinas(std::initializer_list<int> channels) {
+    CMidiBuilder piece;
+    for (const int channel : channels) {
+        piece.Program(0, channel, 79).Control(0, channel, 91, 0).Control(0, channel, 93, 0);
+    }
+    return piece;
+}
+
+// A note on channel 4 every half second, each held 400 ms.
+std::vector<std::uint8_t> RepeatedA4(int notes) {
+    CMidiBuilder piece = Ocarinas({kChannel4});
+    for (int note = 0; note < notes; ++note) {
+        piece.Note(note * kQuarter, kChannel4, 69, 100, 384);
+    }
+    return piece.Bytes();
+}
+
+// The first four seconds: C4 every quarter on channel 1 (an ocarina) over a
+// C3 that channel 2 holds to their end. Then channel 1's program becomes a
+// recorder, its volume 90 and its pitch bend two semitones up, and C5 sounds
+// every quarter for four seconds.
+std::vector<std::uint8_t> TwoHalves() {
+    CMidiBuilder piece = Ocarinas({0, 1});
+    piece.Note(0, 1, 48, 100, 8 * kQuarter);
+    for (std::uint32_t quarter = 0; quarter < 8; ++quarter) {
+        piece.Note(quarter * kQuarter, 0, 60, 100, 400);
+    }
+    piece.Program(8 * kQuarter, 0, 74)
+        .Control(8 * kQuarter, 0, 7, 90)
+        .Raw(8 * kQuarter, {0xE0, 0x7F, 0x7F});
+    for (std::uint32_t quarter = 8; quarter < 16; ++quarter) {
+        piece.Note(quarter * kQuarter, 0, 72, 100, 400);
+    }
+    return piece.Bytes();
+}
+
+// Records what reaches the synthesizer from the moment it is made.
+struct CSent {
+    std::mutex mutex;
+    std::vector<CMidiEventInfo> events;
+    CMidiEventSpy spy{[this](const CMidiEventInfo& event) {
+        std::lock_guard lock(mutex);
+        events.push_back(event);
+    }};
+
+    std::vector<CMidiEventInfo> Take() {
+        std::lock_guard lock(mutex);
+        return std::exchange(events, {});
+    }
+};
+
+bool IsNoteOn(const CMidiEventInfo& event, int channel) {
+    return event.type == 0x90 && event.channel == channel && event.param2 > 0;
+}
+
+}  // namespace
+
+class TestPlayerControl : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { SKIP_WITHOUT_SOUNDFONT(); }
+
+    void mutingSilencesTheChannelAtOnce_data() {
+        QTest::addColumn<bool>("pedal");
+        QTest::newRow("a held note") << false;
+        QTest::newRow("a note released under the sustain pedal") << true;
+    }
+
+    // Channel 4 holds A4 and channel 9 E5; muting channel 4 takes A4 away
+    // within 100 ms and leaves E5 as it was.
+    void mutingSilencesTheChannelAtOnce() {
+        QFETCH(bool, pedal);
+        CMidiBuilder piece = Ocarinas({kChannel4, kChannel9});
+        if (pedal) {
+            piece.Control(0, kChannel4, 64, 127).Note(0, kChannel4, 69, 100, kQuarter / 2);
+        } else {
+            piece.Note(0, kChannel4, 69, 100, 8 * kQuarter);
+        }
+        piece.Note(0, kChannel9, 76, 100, 8 * kQuarter);
+        CPlaying playing(piece.Bytes());
+        const std::vector<float> before = playing.Render(600);
+        const auto lastBefore = Tail(before, 300, playing.Rate());
+        const double a4 = playing.PowerAt(lastBefore, kA4);
+        const double e5 = playing.PowerAt(lastBefore, kE5);
+        QVERIFY2(a4 > 1e-5 && e5 > 1e-5, qPrintable(QString("A4 %1, E5 %2").arg(a4).arg(e5)));
+
+        playing.player.SetMutedChannels(kChannel4Only);
+        playing.Render(100);
+        const std::vector<float> after = playing.Render(300);
+
+        QVERIFY2(playing.PowerAt(after, kA4) < a4 / 1000,
+                 qPrintable(QString("A4 %1 of %2").arg(playing.PowerAt(after, kA4)).arg(a4)));
+        QVERIFY2(playing.PowerAt(after, kE5) > e5 / 2,
+                 qPrintable(QString("E5 %1 of %2").arg(playing.PowerAt(after, kE5)).arg(e5)));
+    }
+
+    // Unmuted, the channel is silent until its next note, which sounds.
+    void unmutedChannelSoundsFromItsNextNote() {
+        CPlaying playing(RepeatedA4(8));
+        playing.Render(250);  // the first note sounds
+        playing.player.SetMutedChannels(kChannel4Only);
+        playing.Render(350);  // its second note, at 500 ms, is dropped
+        playing.player.SetMutedChannels({});
+
+        const std::vector<float> waiting = playing.Render(350);  // 600 to 950 ms
+        playing.Render(100);
+        const std::vector<float> next = playing.Render(300);  // the note at 1000 ms
+
+        const double heard = playing.PowerAt(next, kA4);
+        QVERIFY2(heard > 1e-5, qPrintable(QString::number(heard)));
+        QVERIFY2(playing.PowerAt(waiting, kA4) < heard / 1000,
+                 qPrintable(QString::number(playing.PowerAt(waiting, kA4))));
+    }
+
+    // While muted, the channel's program changes and controllers still reach
+    // the synthesizer: here its volume goes to 0, so its next note after the
+    // mute is silent though it is played.
+    void aMutedChannelKeepsItsProgramAndControllers() {
+        CMidiBuilder piece = Ocarinas({kChannel4});
+        for (std::uint32_t note = 0; note < 4; ++note) {
+            piece.Note(note * kQuarter, kChannel4, 69, 100, 384);
+        }
+        piece.Program(kQuarter + kQuarter / 2, kChannel4, 73)
+            .Control(kQuarter + kQuarter / 2, kChannel4, 7, 0);
+        CPlaying playing(piece.Bytes());
+        CSent sent;
+        playing.Render(250);
+        sent.Take();
+        playing.player.SetMutedChannels(kChannel4Only);
+        playing.Render(650);  // past the note at 500 ms and the changes at 750 ms
+        const std::vector<CMidiEventInfo> whileMuted = sent.Take();
+        playing.player.SetMutedChannels({});
+        playing.Render(200);
+        const std::vector<float> unmuted = playing.Render(300);  // the note at 1000 ms
+
+        QVERIFY(std::none_of(whileMuted.begin(), whileMuted.end(),
+                             [](const CMidiEventInfo& e) { return IsNoteOn(e, kChannel4); }));
+        QVERIFY(std::any_of(whileMuted.begin(), whileMuted.end(), [](const CMidiEventInfo& e) {
+            return e.type == 0xC0 && e.channel == kChannel4 && e.param1 == 73;
+        }));
+        const std::vector<CMidiEventInfo> after = sent.Take();
+        QVERIFY(std::any_of(after.begin(), after.end(),
+                            [](const CMidiEventInfo& e) { return IsNoteOn(e, kChannel4); }));
+        QVERIFY2(Peak(unmuted) < 1e-4F, qPrintable(QString::number(Peak(unmuted))));
+    }
+
+    // Set while stopped, a mute holds from the next Play.
+    void aMuteSetWhileStoppedHoldsFromTheNextPlay() {
+        CPlaying playing(RepeatedA4(4));
+        playing.player.Stop();
+        playing.player.SetMutedChannels(kChannel4Only);
+        playing.player.Play();
+        QVERIFY(Peak(playing.Render(900)) < 1e-4F);
+        playing.player.SetMutedChannels({});
+        playing.Render(150);
+        QVERIFY(playing.PowerAt(playing.Render(300), kA4) > 1e-5);  // the note at 1000 ms
+    }
+
+    void jumpWhilePlaying_data() {
+        QTest::addColumn<int>("fromMs");
+        QTest::addColumn<int>("toMs");
+        QTest::newRow("forward, over the changes") << 1000 << 6000;
+        QTest::newRow("backward, over the changes") << 6000 << 1000;
+        QTest::newRow("forward, to the changes themselves") << 1000 << 4000;
+    }
+
+    // The new place is heard at once, and everything of the old one is gone.
+    void jumpWhilePlaying() {
+        QFETCH(int, fromMs);
+        QFETCH(int, toMs);
+        const bool secondHalf = toMs >= 4000;
+        CPlaying playing(TwoHalves());
+        if (fromMs > 0) {
+            playing.player.Seek(fromMs);
+        }
+        playing.Render(fromMs > 0 ? 450 : 0);
+        CSent sent;
+
+        playing.player.Seek(toMs);
+        QVERIFY2(Near(playing.player.GetPosition(), toMs, 2),
+                 qPrintable(QString::number(playing.player.GetPosition())));
+        const std::vector<float> landing = playing.Render(100);
+        const std::vector<float> there = playing.Render(300);
+
+        QVERIFY(Near(playing.player.GetPosition(), toMs + 400));
+        const double heard = playing.PowerAt(there, secondHalf ? kD5 : kC4);
+        QVERIFY2(heard > 1e-5, qPrintable(QString::number(heard)));
+        // The other half's pitch is gone, and so is the low C held across the
+        // jump forward: its note-off is never played.
+        // (A hundredth: the neighbouring pitches leak a little into each other's measure.)
+        for (const double gone : secondHalf ? std::vector{kC4, kC3, kC5} : std::vector{kD5}) {
+            QVERIFY2(playing.PowerAt(there, gone) < heard / 100,
+                     qPrintable(QString("%1 Hz: %2").arg(gone).arg(playing.PowerAt(there, gone))));
+        }
+        // The program, the volume and the bend of that place came before its first note.
+        const std::vector<CMidiEventInfo> events = sent.Take();
+        const auto firstNote = std::find_if(events.begin(), events.end(),
+                                            [](const CMidiEventInfo& e) { return IsNoteOn(e, 0); });
+        QVERIFY(firstNote != events.end());
+        const auto before = [&](int type, int param1) {
+            return std::any_of(events.begin(), firstNote, [&](const CMidiEventInfo& e) {
+                return e.type == type && e.channel == 0 && e.param1 == param1;
+            });
+        };
+        QVERIFY(before(0xC0, secondHalf ? 74 : 79));
+        if (secondHalf) {
+            QVERIFY(before(0xB0, 7));
+            QVERIFY(before(0xE0, 16383));
+        }
+        Q_UNUSED(landing);
+    }
+
+    // Stopped, a jump moves the position, and Play starts there.
+    void jumpWhileStopped() {
+        CPlaying playing(TwoHalves());
+        playing.Render(1000);
+        playing.player.Stop();
+
+        playing.player.Seek(6000);
+        QVERIFY(Near(playing.player.GetPosition(), 6000, 2));
+        playing.Render(200);  // nothing plays meanwhile
+        QVERIFY(Near(playing.player.GetPosition(), 6000, 2));
+
+        playing.player.Play();
+        const std::vector<float> there = playing.Render(300);
+        QVERIFY(Near(playing.player.GetPosition(), 6300));
+        QVERIFY(playing.PowerAt(there, kD5) > 1e-5);
+        QVERIFY(playing.PowerAt(there, kC4) < playing.PowerAt(there, kD5) / 100);
+    }
+
+    // Beyond either end, a jump stops at it; past the end, playing ends.
+    void jumpsStopAtTheEnds() {
+        CPlaying playing(TwoHalves());
+        playing.Render(500);
+        playing.player.Seek(-300);
+        QCOMPARE(playing.player.GetPosition(), 0);
+        playing.player.Seek(100000);
+        QCOMPARE(playing.player.GetPosition(), playing.player.GetLength());
+        playing.Render(50);
+        QVERIFY(playing.events.WaitFor(kEventPlaybackEnded));
+        QCOMPARE(playing.player.GetPosition(), playing.player.GetLength());
+    }
+};
+
+QTEST_APPLESS_MAIN(TestPlayerControl)
+#include "tst_player_control.moc"
