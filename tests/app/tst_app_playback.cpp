@@ -37,6 +37,7 @@ class TestPlayback : public QObject {
     void playWithNothingOpenSaysSoAndChangesNothing();
     void ripDuringPlaybackEndsThePlaying_data();
     void ripDuringPlaybackEndsThePlaying();
+    void ripDuringPlaybackEndsTheRealPlayersSound();
     void aLongPieceGetsAFull32BitRange();
     void mediaControlSeeksToItsToPositionAndMutes();
     void stopAndCloseAnswerAtOnceOnADenseFile();
@@ -270,6 +271,49 @@ void TestPlayback::mediaControlSeeksToItsToPositionAndMutes() {
     QCOMPARE(script.log, QStringList({"Seek 2500", "Seek 0", "muted=0000000000001000",
                                       "muted=0000000000000000"}));
     QVERIFY_THROWS_EXCEPTION(vorlane::CPlayerError, mci.SetCommand(QStringLiteral("Rewind")));
+}
+
+// The same against the real player: the sound device goes (its output lives
+// only while something plays), and the next Play plays the ripped copy from
+// its start.
+void TestPlayback::ripDuringPlaybackEndsTheRealPlayersSound() {
+    SKIP_WITHOUT_SOUNDFONT();
+    QTemporaryDir folder;
+    const QString song = folder.filePath(QStringLiteral("melody.mid"));
+    vorlane::test::midi::CMidiBuilder melody;
+    melody.Program(0, 8, 73).Note(0, 8, 72, 100, 480 * 40);  // 20 s on channel 9
+    QVERIFY(WriteFile(song, vorlane::test::midi::FromVector(melody.Bytes())));
+    vorlane::test::CPacedAudio audio;
+    vorlane::CFluidPlayerOptions options;
+    options.audioDevice = audio.Factory();
+    auto ownedPrompts = std::make_unique<CScriptedPrompts>();
+    CScriptedPrompts* prompts = ownedPrompts.get();
+    CVorlaneDlg dialog(std::make_unique<vorlane::CFluidPlayer>(options), std::move(ownedPrompts));
+    dialog.LoadFile(song);
+    const auto button = [&](int id) {
+        return qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
+    };
+    auto* bar = qobject_cast<QProgressBar*>(dialog.GetDlgItem(IDC_PROGRESS1));
+    button(IDC_PLAY)->click();
+    QTRY_COMPARE(audio.Existing(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
+
+    button(IDC_RIPMELODY)->click();
+
+    QCOMPARE(prompts->messages.back().text, QStringLiteral("This midi file is now ripped!"));
+    QVERIFY(button(IDC_PLAY)->isEnabled());
+    QVERIFY(button(IDC_LOAD)->isEnabled());
+    QVERIFY(!dialog.IsProgressTimerRunning());
+    QTRY_COMPARE(audio.Existing(), 0);
+    QCOMPARE(bar->value(), 0);
+    QTest::qWait(600);  // a timer still running would move the bar by now
+    QCOMPARE(bar->value(), 0);
+
+    button(IDC_PLAY)->click();
+    QTRY_COMPARE(audio.Existing(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
+    QVERIFY(bar->value() < 5000);  // from the start, not from where the rip stopped it
+    button(IDC_STOP)->click();
 }
 
 // "Black MIDI" through the dialog's own handlers and the real player: 2.5
