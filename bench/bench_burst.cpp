@@ -18,7 +18,9 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "BlackMidi.h"
 #include "TestAudio.h"
+#include "core/midi/SmfWriter.h"
 #include "player/FluidPlayer.h"
 
 namespace {
@@ -27,45 +29,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 // A format 0 file of one track of `events` (delta-times included), 480 ticks a quarter.
 Bytes Smf(const Bytes& events) {
-    const auto size = static_cast<std::uint32_t>(events.size() + 4);
-    Bytes file = {'M',
-                  'T',
-                  'h',
-                  'd',
-                  0,
-                  0,
-                  0,
-                  6,
-                  0,
-                  0,
-                  0,
-                  1,
-                  0x01,
-                  0xE0,
-                  'M',
-                  'T',
-                  'r',
-                  'k',
-                  std::uint8_t(size >> 24),
-                  std::uint8_t(size >> 16),
-                  std::uint8_t(size >> 8),
-                  std::uint8_t(size)};
+    Bytes file;
+    vorlane::smf::AppendHeader(file, 0, 1, 480);
+    const std::size_t track = vorlane::smf::BeginTrack(file);
     file.insert(file.end(), events.begin(), events.end());
     file.insert(file.end(), {0x00, 0xFF, 0x2F, 0x00});
+    vorlane::smf::EndTrack(file, track);
     return file;
-}
-
-// 2.5 million pairs at the first tick on the melodic channels, then a note.
-Bytes Burst() {
-    Bytes events;
-    for (std::uint32_t pair = 0; pair < 2'500'000; ++pair) {
-        const auto channel = static_cast<std::uint8_t>(pair % 15 < 9 ? pair % 15 : pair % 15 + 1);
-        const auto key = static_cast<std::uint8_t>(21 + pair % 88);
-        events.insert(events.end(), {0x00, std::uint8_t(0x90 | channel), key, 0x64, 0x00,
-                                     std::uint8_t(0x80 | channel), key, 0x00});
-    }
-    events.insert(events.end(), {0x83, 0x60, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00});
-    return Smf(events);
 }
 
 // A chord held for a minute: an ordinary piece.
@@ -114,10 +84,9 @@ SFigures Measure(const std::filesystem::path& file, int rounds) {
             } else {
                 figures.stop.push_back(Seconds([&] { player.Stop(); }));
             }
-        }));
+        }
     }
-}
-return figures;
+    return figures;
 }
 
 void Report(const char* what, const std::vector<double>& burst, const std::vector<double>& chord) {
@@ -132,7 +101,8 @@ void Report(const char* what, const std::vector<double>& burst, const std::vecto
 
 int main(int argc, char* argv[]) try {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 5;
-    const std::filesystem::path burst = Write("-burst.mid", Burst());
+    const std::filesystem::path burst =
+        Write("-burst.mid", vorlane::test::midi::BurstPiece(2'500'000));
     const std::filesystem::path chord = Write("-chord.mid", Chord());
     const SFigures withBurst = Measure(burst, rounds);
     const SFigures ordinary = Measure(chord, rounds);

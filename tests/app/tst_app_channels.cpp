@@ -43,6 +43,16 @@ QByteArray FluteOnChannel4() {
     return ToQBytes(song.Bytes());
 }
 
+// The dialog shown, with the flute song loaded.
+bool ShowWithFluteSong(CDialogRig& rig) {
+    if (!WriteFile(rig.Path("song.mid"), FluteOnChannel4())) {
+        return false;
+    }
+    rig.Load(QStringLiteral("song.mid"));
+    rig.dialog->show();
+    return QTest::qWaitForWindowActive(rig.dialog.get());
+}
+
 }  // namespace
 
 class TestChannels : public QObject {
@@ -89,10 +99,7 @@ void TestChannels::chooserBeforeALoadOffersTheNumbers() {
 // list, a window of its own that takes the arrows and Enter.
 void TestChannels::mnemonicOpensTheListWhichTakesArrowsAndEnter() {
     CDialogRig rig;
-    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
-    rig.Load(QStringLiteral("song.mid"));
-    rig.dialog->show();
-    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    QVERIFY(ShowWithFluteSong(rig));
     auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
     auto* label = rig.dialog->findChild<QLabel*>(QStringLiteral("IDC_STATIC_CHANNEL"));
     QCOMPARE(label->text(), QStringLiteral("C&hannel :"));
@@ -230,10 +237,7 @@ void TestChannels::barClickOrDragAsksForThePlaceUnderThePointer() {
 // working copy is never touched.
 void TestChannels::muteSilencesTheChosenChannelAndMovesWithTheChoice() {
     CDialogRig rig;
-    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
-    rig.Load(QStringLiteral("song.mid"));
-    rig.dialog->show();
-    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    QVERIFY(ShowWithFluteSong(rig));
     auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
     auto* mute = qobject_cast<QCheckBox*>(rig.dialog->GetDlgItem(IDC_MUTE));
     QCOMPARE(mute->text(), QStringLiteral("&Mute"));
@@ -255,10 +259,7 @@ void TestChannels::muteSilencesTheChosenChannelAndMovesWithTheChoice() {
 void TestChannels::clickOnTheBarMovesPlayback() {
     CDialogRig rig;
     rig.script.length = 10000;
-    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
-    rig.Load(QStringLiteral("song.mid"));
-    rig.dialog->show();
-    QVERIFY(QTest::qWaitForWindowActive(rig.dialog.get()));
+    QVERIFY(ShowWithFluteSong(rig));
     CSeekBar* bar = rig.dialog->findChild<CSeekBar*>();
     rig.script.log.clear();
 

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "DialogRig.h"
+#include "BlackMidi.h"
 #include "MidiBytes.h"
 #include "SoundFontSkip.h"
 #include "TestAudio.h"
@@ -23,6 +24,23 @@ namespace {
 const QByteArray kShortSong = QByteArray::fromHex("4d546864 00000006 0000 0000 0060");
 
 }  // namespace
+
+// The dialog with the real player, on a test sound device that paces itself
+// as a sound card would, and scripted prompts.
+struct CRealPlayerDialog {
+    vorlane::test::CPacedAudio audio;
+    CScriptedPrompts* prompts = nullptr;
+    std::unique_ptr<CVorlaneDlg> dialog;
+
+    CRealPlayerDialog() {
+        vorlane::CFluidPlayerOptions options;
+        options.audioDevice = audio.Factory();
+        auto ownedPrompts = std::make_unique<CScriptedPrompts>();
+        prompts = ownedPrompts.get();
+        dialog = std::make_unique<CVorlaneDlg>(std::make_unique<vorlane::CFluidPlayer>(options),
+                                               std::move(ownedPrompts));
+    }
+};
 
 class TestPlayback : public QObject {
     Q_OBJECT
@@ -283,12 +301,10 @@ void TestPlayback::ripDuringPlaybackEndsTheRealPlayersSound() {
     vorlane::test::midi::CMidiBuilder melody;
     melody.Program(0, 8, 73).Note(0, 8, 72, 100, 480 * 40);  // 20 s on channel 9
     QVERIFY(WriteFile(song, vorlane::test::midi::FromVector(melody.Bytes())));
-    vorlane::test::CPacedAudio audio;
-    vorlane::CFluidPlayerOptions options;
-    options.audioDevice = audio.Factory();
-    auto ownedPrompts = std::make_unique<CScriptedPrompts>();
-    CScriptedPrompts* prompts = ownedPrompts.get();
-    CVorlaneDlg dialog(std::make_unique<vorlane::CFluidPlayer>(options), std::move(ownedPrompts));
+    CRealPlayerDialog real;
+    CVorlaneDlg& dialog = *real.dialog;
+    CScriptedPrompts* prompts = real.prompts;
+    vorlane::test::CPacedAudio& audio = real.audio;
     dialog.LoadFile(song);
     const auto button = [&](int id) {
         return qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
@@ -328,12 +344,9 @@ void TestPlayback::stopAndCloseAnswerAtOnceOnADenseFile() {
     const QString song = folder.filePath(QStringLiteral("dense.mid"));
     QVERIFY(WriteFile(song,
                       vorlane::test::midi::FromVector(vorlane::test::midi::BurstPiece(2'500'000))));
-    vorlane::test::CPacedAudio audio;
-    vorlane::CFluidPlayerOptions options;
-    options.audioDevice = audio.Factory();
-    auto ownedPrompts = std::make_unique<CScriptedPrompts>();
-    CScriptedPrompts* prompts = ownedPrompts.get();
-    CVorlaneDlg dialog(std::make_unique<vorlane::CFluidPlayer>(options), std::move(ownedPrompts));
+    CRealPlayerDialog real;
+    CVorlaneDlg& dialog = *real.dialog;
+    CScriptedPrompts* prompts = real.prompts;
     dialog.LoadFile(song);
     QCOMPARE(prompts->messages.size(), std::size_t{0});
     const auto click = [&](int id) {

@@ -9,10 +9,13 @@
 #include <QtTest>
 #include <algorithm>
 #include <filesystem>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "FileBytes.h"
 #include "SoundFontSkip.h"
+#include "cli/CommandLine.h"
 
 namespace vorlane::test {
 
@@ -58,5 +61,26 @@ class CScratch {
   private:
     QTemporaryDir m_folder;
 };
+
+// vorlane-rip's command line read as main() reads it, the program's name
+// first; what it prints goes into `out` and `err`.
+inline cli::SCommandLine Parse(const QStringList& arguments, std::string& out, std::string& err) {
+    std::vector<std::string> strings{"vorlane-rip"};
+    for (const QString& argument : arguments) {
+        strings.push_back(argument.toStdString());
+    }
+    std::vector<const char*> argv;
+    argv.reserve(strings.size());
+    for (const std::string& argument : strings) {
+        argv.push_back(argument.c_str());
+    }
+    std::ostringstream outStream;
+    std::ostringstream errStream;
+    cli::SCommandLine parsed =
+        cli::ParseCommandLine(int(argv.size()), argv.data(), outStream, errStream);
+    out = outStream.str();
+    err = errStream.str();
+    return parsed;
+}
 
 }  // namespace vorlane::test

@@ -3,8 +3,6 @@
 // cannot list reported as a rip reports it while the others go on.
 #include <QtTest>
 
-#include <sstream>
-
 #include "CliTestSupport.h"
 #include "MidiBytes.h"
 #include "cli/CommandLine.h"
@@ -48,24 +46,6 @@ QByteArray KaraokeSong() {
                            64, 0}) +
                     EndOfTrack(),
                 Bytes({0x00, 0x99, 36, 100, 0x60, 38, 100, 0x00, 0x94, 60, 0}) + EndOfTrack()});
-}
-
-SCommandLine Parse(const QStringList& arguments, std::string& out, std::string& err) {
-    std::vector<std::string> strings{"vorlane-rip"};
-    for (const QString& argument : arguments) {
-        strings.push_back(argument.toStdString());
-    }
-    std::vector<const char*> argv;
-    argv.reserve(strings.size());
-    for (const std::string& argument : strings) {
-        argv.push_back(argument.c_str());
-    }
-    std::ostringstream outStream;
-    std::ostringstream errStream;
-    SCommandLine parsed = ParseCommandLine(int(argv.size()), argv.data(), outStream, errStream);
-    out = outStream.str();
-    err = errStream.str();
-    return parsed;
 }
 
 }  // namespace

@@ -5,7 +5,6 @@
 
 #include <QtTest>
 
-#include <sstream>
 #include <thread>
 
 #include "CliTestSupport.h"
@@ -458,27 +457,18 @@ class TestCliRip : public QObject {
         QFETCH(int, render);
         QFETCH(int, jobs);
         QFETCH(QStringList, files);
-        std::vector<std::string> strings{"vorlane-rip"};
-        for (const QString& argument : arguments) {
-            strings.push_back(argument.toStdString());
-        }
-        std::vector<const char*> argv;
-        argv.reserve(strings.size());
-        for (const std::string& argument : strings) {
-            argv.push_back(argument.c_str());
-        }
-        std::ostringstream out;
-        std::ostringstream err;
+        std::string out;
+        std::string err;
 
-        const SCommandLine parsed = ParseCommandLine(int(argv.size()), argv.data(), out, err);
+        const SCommandLine parsed = Parse(arguments, out, err);
 
         QCOMPARE(parsed.exitStatus, status);
         QCOMPARE(parsed.options.has_value(), !files.isEmpty());
         // A wrong command line says why on standard error, and nothing else.
-        QCOMPARE(status == 2, !err.str().empty());
+        QCOMPARE(status == 2, !err.empty());
         if (!parsed.options) {
-            QVERIFY(status == 2 || out.str().starts_with("vorlane-rip ") ||
-                    out.str().find("Usage: vorlane-rip") != std::string::npos);
+            QVERIFY(status == 2 || out.starts_with("vorlane-rip ") ||
+                    out.find("Usage: vorlane-rip") != std::string::npos);
             return;
         }
         const SRipOptions& options = *parsed.options;

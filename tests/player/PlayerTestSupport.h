@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "BlackMidi.h"
 #include "MidiBytes.h"
 #include "SoundFontSkip.h"
 #include "TestAudio.h"

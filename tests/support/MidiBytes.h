@@ -125,49 +125,6 @@ inline QByteArray MidiOfSize(qsizetype size) {
     return Header(0, 1) + Track(note + text + EndOfTrack());
 }
 
-// A format 0 file of "black MIDI": at its first tick a burst of `pairs` note-ons
-// and note-offs spread over the melodic channels, each with a status of its
-// own (8 bytes a pair), then a last note a quarter later. 2.5 million pairs
-// make 20 MB, which FluidSynth hands to the synthesizer in one render call.
-inline std::vector<std::uint8_t> BurstPiece(std::uint32_t pairs) {
-    std::vector<std::uint8_t> events;
-    events.reserve(std::size_t{pairs} * 8 + 16);
-    for (std::uint32_t pair = 0; pair < pairs; ++pair) {
-        const auto channel = static_cast<std::uint8_t>(pair % 15 < 9 ? pair % 15 : pair % 15 + 1);
-        const auto key = static_cast<std::uint8_t>(21 + pair % 88);
-        events.insert(events.end(), {0x00, std::uint8_t(0x90 | channel), key, 0x64, 0x00,
-                                     std::uint8_t(0x80 | channel), key, 0x00});
-    }
-    // A quarter (0x83 0x60 = 480 ticks) later, a last note, and the end.
-    events.insert(events.end(), {0x83, 0x60, 0x90, 0x3C, 0x64, 0x83, 0x60, 0x80, 0x3C, 0x00, 0x00,
-                                 0xFF, 0x2F, 0x00});
-    const auto size = static_cast<std::uint32_t>(events.size());
-    std::vector<std::uint8_t> file = {'M',
-                                      'T',
-                                      'h',
-                                      'd',
-                                      0,
-                                      0,
-                                      0,
-                                      6,
-                                      0,
-                                      0,
-                                      0,
-                                      1,
-                                      0x01,
-                                      0xE0,
-                                      'M',
-                                      'T',
-                                      'r',
-                                      'k',
-                                      std::uint8_t(size >> 24),
-                                      std::uint8_t(size >> 16),
-                                      std::uint8_t(size >> 8),
-                                      std::uint8_t(size)};
-    file.insert(file.end(), events.begin(), events.end());
-    return file;
-}
-
 // Builds a format-1 piece of notes and controls at absolute ticks, track by
 // track; each track gets its end-of-track event after its last event.
 class CMidiBuilder {
