@@ -47,6 +47,7 @@ class TestPlayerThreads : public QObject {
         const auto brief = WritePiece(folder, "brief.mid", ShortPiece());
         CPacedAudio audio;
         CEventRecorder events;
+        CEventRecorder ending;  // outlives the player, which may post to it
         CFluidPlayer player(PacedOptions(audio));
         player.SetEventPoster(events.Poster());
         player.SetNotify(true);
@@ -67,11 +68,13 @@ class TestPlayerThreads : public QObject {
             player.Close();
         }
         player.SetMutedChannels({});
-        // A short piece ends by itself while the audio thread renders.
+        // A short piece ends by itself while the audio thread renders. (A
+        // recorder of its own: a jump past the end above ends a piece too.)
+        player.SetEventPoster(ending.Poster());
         player.SetFileName(brief);
         player.Open();
         player.Play();
-        QVERIFY(events.WaitFor(kEventPlaybackEnded));
+        QVERIFY(ending.WaitFor(kEventPlaybackEnded));
         QCOMPARE(player.GetPosition(), player.GetLength());
     }
 
