@@ -89,6 +89,7 @@ SRenderedBlock CPlaybackCore::Render(std::span<float> interleaved) {
     // Straight into the device's buffer, interleaved, the effects mixed in.
     fluid_synth_write_float(synth, static_cast<int>(interleaved.size() / 2), interleaved.data(), 0,
                             2, interleaved.data(), 1, 2);
+    block.jumped = std::exchange(m_mutedWhileRendering, false) || block.jumped;
     block.ended = FollowTickLocked();
     return block;
 }
@@ -191,7 +192,7 @@ void CPlaybackCore::StrikeHeldNotesLocked() {
     if (m_cutShort.load(std::memory_order_relaxed)) {
         return;  // a request waits: they would never be heard
     }
-    ApplyMutedLocked();
+    m_mutedWhileRendering = ApplyMutedLocked() || m_mutedWhileRendering;
     // As FluidSynth's player hands over its own events.
     fluid_midi_event_t* event = m_strike.get();
     fluid_midi_event_set_type(event, kNoteOn);
@@ -239,7 +240,8 @@ int CPlaybackCore::OnPlayerEvent(void* core, fluid_midi_event_t* event) {
     if (self->m_cutShort.load(std::memory_order_relaxed)) {
         return FLUID_OK;  // a request waits: the rest of this burst will never be heard
     }
-    self->ApplyMutedLocked();
+    // A mute that comes in the middle of a block is heard at once too.
+    self->m_mutedWhileRendering = self->ApplyMutedLocked() || self->m_mutedWhileRendering;
     const int channel = fluid_midi_event_get_channel(event);
     if (fluid_midi_event_get_type(event) == kNoteOn && fluid_midi_event_get_velocity(event) > 0 &&
         channel >= 0 && channel < 16 &&

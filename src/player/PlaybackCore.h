@@ -113,9 +113,10 @@ class CPlaybackCore {
     std::uint64_t m_startTick = 0;
     std::uint64_t m_totalTicks = 0;
     bool m_watchingForEnd = false;
-    CChannelSet m_appliedMuted;         // the channels whose notes have been cut
-    std::vector<SHeldNote> m_toStrike;  // once FluidSynth's player has sent what comes before
-    CMidiEventPtr m_strike;             // what carries each of them to the synthesizer
+    CChannelSet m_appliedMuted;          // the channels whose notes have been cut
+    bool m_mutedWhileRendering = false;  // a mute came in the middle of a block
+    std::vector<SHeldNote> m_toStrike;   // once FluidSynth's player has sent what comes before
+    CMidiEventPtr m_strike;              // what carries each of them to the synthesizer
 
     std::mutex m_requestMutex;  // the requests and the tick reached; never held for long
     SRequests m_requests;

@@ -139,6 +139,44 @@ class TestPlayerControl : public QObject {
                  qPrintable(QString("E5 %1 of %2").arg(playing.PowerAt(after, kE5)).arg(e5)));
     }
 
+    void mutingDropsWhatTheDeviceHolds_data() {
+        QTest::addColumn<bool>("midBlock");
+        QTest::newRow("between two blocks") << false;
+        QTest::newRow("in the middle of a block") << true;
+    }
+
+    // What a device still holds (a sound server's ~190 ms) would go on playing
+    // the channel: the player tells it to drop that, once, whenever the mute
+    // comes, also between two events of one block: as channel 1's controller
+    // at 500 ms reaches the synthesizer, just before channel 4's note.
+    void mutingDropsWhatTheDeviceHolds() {
+        QFETCH(bool, midBlock);
+        CMidiBuilder piece = Ocarinas({kChannel4});
+        piece.Note(0, kChannel4, 69, 100, 384)
+            .Control(kQuarter, 0, 1, 10)
+            .Note(kQuarter, kChannel4, 69, 100, 384);
+        CPlaying playing(piece.Bytes());
+        playing.Render(250);
+        const int before = playing.audio.Drops();
+        std::vector<CMidiEventInfo> sent;  // rendered on this thread
+        {
+            const CMidiEventSpy spy([&](const CMidiEventInfo& event) {
+                sent.push_back(event);
+                if (midBlock && event.type == 0xB0 && event.channel == 0) {
+                    playing.player.SetMutedChannels(kChannel4Only);
+                }
+            });
+            if (!midBlock) {
+                playing.player.SetMutedChannels(kChannel4Only);
+            }
+            playing.Render(350);  // past the note at 500 ms
+        }
+
+        QCOMPARE(playing.audio.Drops(), before + 1);
+        QVERIFY(std::none_of(sent.begin(), sent.end(),
+                             [](const CMidiEventInfo& e) { return IsNoteOn(e, kChannel4); }));
+    }
+
     // Unmuted, the channel is silent until its next note, which sounds.
     void unmutedChannelSoundsFromItsNextNote() {
         CPlaying playing(RepeatedA4(8));
