@@ -112,13 +112,19 @@ class CEventRecorder {
         std::lock_guard lock(m_mutex);
         return m_reasons.empty() ? std::string() : m_reasons.back();
     }
-    // Waits up to `limit` for the event; a generous limit only keeps a broken
-    // player from hanging the test.
+    // How many of the event have come so far.
+    std::size_t Count(vorlane::EPlayerEvent event) const {
+        std::lock_guard lock(m_mutex);
+        return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event));
+    }
+    // Waits up to `limit` for the event, one more than `seen` of it; a
+    // generous limit only keeps a broken player from hanging the test.
     bool WaitFor(vorlane::EPlayerEvent event,
-                 std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+                 std::chrono::milliseconds limit = std::chrono::seconds(20), std::size_t seen = 0) {
         std::unique_lock lock(m_mutex);
         return m_posted.wait_for(lock, limit, [&] {
-            return std::find(m_events.begin(), m_events.end(), event) != m_events.end();
+            return static_cast<std::size_t>(std::count(m_events.begin(), m_events.end(), event)) >
+                   seen;
         });
     }
     // Events are posted from the player's own thread: an event that the

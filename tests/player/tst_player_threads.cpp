@@ -67,11 +67,14 @@ class TestPlayerThreads : public QObject {
             player.Close();
         }
         player.SetMutedChannels({});
-        // A short piece ends by itself while the audio thread renders.
+        // A short piece ends by itself while the audio thread renders. (A round
+        // above may have ended too, when a jump to the end was rendered before
+        // its Stop: this end is the next one.)
+        const std::size_t endsBefore = events.Count(kEventPlaybackEnded);
         player.SetFileName(brief);
         player.Open();
         player.Play();
-        QVERIFY(events.WaitFor(kEventPlaybackEnded));
+        QVERIFY(events.WaitFor(kEventPlaybackEnded, std::chrono::seconds(20), endsBefore));
         QCOMPARE(player.GetPosition(), player.GetLength());
     }
 
@@ -320,6 +323,9 @@ class TestPlayerThreads : public QObject {
             if (player->GetLength() == 0) {
                 player->Open();
             }
+            // Into the burst again after the jump: from past it the rest of the
+            // piece (a second) could end while this waits.
+            player->Seek(0);
             player->Play();
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the burst
             const double position = SecondsFor([&] { player->GetPosition(); });
