@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <mutex>
 #include <numbers>
 #include <optional>
 #include <stdexcept>
@@ -35,113 +34,15 @@
 #include <vector>
 
 #include "BenchTiming.h"
+#include "SinkMonitor.h"
 #include "player/FluidPlayer.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::uint32_t kRate = 44100;
-constexpr float kAudible = 0.001F;             // -60 dBFS
-constexpr std::size_t kFragment = 220;         // 5 ms per read
+using vorlane::bench::Clock;
+using vorlane::bench::CSinkMonitor;
+constexpr std::uint32_t kRate = vorlane::bench::kMonitorRate;
 constexpr std::uint32_t kStreamFrames = 1024;  // the player's block, for the floor's stream
-
-double Seconds(Clock::time_point t) {
-    return std::chrono::duration<double>(t.time_since_epoch()).count();
-}
-
-// The sink's monitor, recorded on a thread of its own. Sample n reached this
-// program at Start() + n / rate at the earliest: the earliest arrival seen
-// over all reads, which a late read cannot spoil.
-class CMonitor {
-  public:
-    explicit CMonitor(const std::string& sink) {
-        const pa_sample_spec sampleFormat{PA_SAMPLE_FLOAT32NE, kRate, 1};
-        const pa_buffer_attr attr{static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                  static_cast<std::uint32_t>(-1), static_cast<std::uint32_t>(-1),
-                                  static_cast<std::uint32_t>(kFragment * sizeof(float))};
-        int error = 0;
-        m_stream =
-            pa_simple_new(nullptr, "vorlane-bench", PA_STREAM_RECORD, (sink + ".monitor").c_str(),
-                          "monitor", &sampleFormat, nullptr, &attr, &error);
-        if (m_stream == nullptr) {
-            throw std::runtime_error(std::string("cannot record the monitor: ") +
-                                     pa_strerror(error));
-        }
-        m_thread = std::thread([this] { Record(); });
-    }
-    ~CMonitor() {
-        m_running = false;
-        m_thread.join();
-        pa_simple_free(m_stream);
-    }
-    CMonitor(const CMonitor&) = delete;
-    CMonitor& operator=(const CMonitor&) = delete;
-
-    // Seconds from `command` to the first audible sample after it; nothing
-    // when there is none within `within`.
-    std::optional<double> FirstSound(Clock::time_point command, double within) {
-        WaitPast(command, within);
-        std::lock_guard lock(m_mutex);
-        const std::size_t from = IndexAt(Seconds(command));
-        const std::size_t to = std::min(m_samples.size(), IndexAt(Seconds(command) + within));
-        for (std::size_t n = from; n < to; ++n) {
-            if (std::fabs(m_samples[n]) > kAudible) {
-                return SinceCommand(n, command);
-            }
-        }
-        return std::nullopt;
-    }
-
-    // Seconds from `command` to the last audible sample in the `within`
-    // seconds after it; 0 when it was silent at once.
-    double LastSound(Clock::time_point command, double within) {
-        WaitPast(command, within);
-        std::lock_guard lock(m_mutex);
-        const std::size_t from = IndexAt(Seconds(command));
-        const std::size_t to = std::min(m_samples.size(), IndexAt(Seconds(command) + within));
-        for (std::size_t n = to; n > from; --n) {
-            if (std::fabs(m_samples[n - 1]) > kAudible) {
-                return SinceCommand(n - 1, command);
-            }
-        }
-        return 0.0;
-    }
-
-  private:
-    void Record() {
-        std::vector<float> fragment(kFragment);
-        while (m_running) {
-            int error = 0;
-            if (pa_simple_read(m_stream, fragment.data(), fragment.size() * sizeof(float), &error) <
-                0) {
-                std::fprintf(stderr, "bench_latency: recording failed: %s\n", pa_strerror(error));
-                std::exit(1);
-            }
-            const double arrived = Seconds(Clock::now());
-            std::lock_guard lock(m_mutex);
-            m_samples.insert(m_samples.end(), fragment.begin(), fragment.end());
-            m_origin = std::min(m_origin, arrived - static_cast<double>(m_samples.size()) / kRate);
-        }
-    }
-    // The timeline's estimate can put a sample a hair before the command that
-    // caused it.
-    double SinceCommand(std::size_t n, Clock::time_point command) const {
-        return std::max(0.0, m_origin + static_cast<double>(n) / kRate - Seconds(command));
-    }
-    std::size_t IndexAt(double seconds) const {
-        return static_cast<std::size_t>(std::max(0.0, (seconds - m_origin) * kRate));
-    }
-    void WaitPast(Clock::time_point command, double within) {
-        std::this_thread::sleep_until(command + std::chrono::duration<double>(within + 0.05));
-    }
-
-    pa_simple* m_stream = nullptr;
-    std::atomic<bool> m_running{true};
-    std::mutex m_mutex;
-    std::vector<float> m_samples;
-    double m_origin = 1e300;
-    std::thread m_thread;
-};
 
 // The floor: a stream opened at Play that writes a tone until Stop frees it.
 class CBareStream {
@@ -223,7 +124,7 @@ struct SLatencies {
 };
 
 template <typename PlayFn, typename StopFn>
-void Measure(CMonitor& monitor, int rounds, SLatencies& into, PlayFn play, StopFn stop) {
+void Measure(CSinkMonitor& monitor, int rounds, SLatencies& into, PlayFn play, StopFn stop) {
     for (int round = 0; round <= rounds; ++round) {  // round 0 warms the sink up
         const Clock::time_point played = Clock::now();
         play();
@@ -291,7 +192,7 @@ int main(int argc, char* argv[]) try {
         return 2;
     }
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 20;
-    CMonitor monitor(argv[1]);
+    CSinkMonitor monitor(argv[1]);
     const std::filesystem::path notes = std::filesystem::temp_directory_path() /
                                         ("vorlane-latency-" + std::to_string(::getpid()) + ".mid");
     WriteNotes(notes, 24);  // 25 ms apart

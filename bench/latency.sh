@@ -7,7 +7,13 @@
 #    with the mouse (a click acts on release), timed from the start of the
 #    click's command;
 #  - the same program driven by its Alt mnemonics (Alt+P, Alt+S), as a person
-#    at the keyboard would, timed from the start of the key's command.
+#    at the keyboard would, timed from the start of the key's command;
+#  - by pitch, in the same program: Mute ticked by key (Alt+M) to the silence
+#    of the chosen channel (channel 4's A4, while channel 9's E5 plays on),
+#    and a click on the progress bar to the sound of the new place (the E5
+#    held through the second half of a piece whose first half strikes A4),
+#    each beside a bare stream with the player's buffer dropping what it
+#    holds (bench_pitch_latency).
 # No sound card is touched.
 #
 #   bash bench/latency.sh [ROUNDS]   (after: cmake --preset bench && cmake --build --preset bench
@@ -17,10 +23,11 @@ set -euo pipefail
 rounds=${1:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 bench=$root/build/bench/bench/bench_latency
+pitch_bench=$root/build/bench/bench/bench_pitch_latency
 vorlane=$root/build/release/src/app/vorlane
 source "$root/bench/common.sh"
-need_built "$bench" "$vorlane"
-need_tools pulseaudio pactl Xvfb xdotool
+need_built "$bench" "$pitch_bench" "$vorlane"
+need_tools pulseaudio pactl Xvfb xdotool python3
 bench_start pulse
 
 in_server "$bench" vorlane_bench "$rounds"
@@ -45,3 +52,31 @@ xdotool windowfocus --sync "$dialog"
 in_server "$bench" vorlane_bench "$rounds" \
   "DISPLAY=$DISPLAY xdotool key alt+p" \
   "DISPLAY=$DISPLAY xdotool key alt+s" "vorlane by key"
+
+# Mute by key. Channel 4 is chosen with the keyboard, as in the hearing test:
+# Alt+H opens the chooser's list on channel 9, five Ups and Return.
+songs=$root/tests/e2e/pitch_songs.py
+python3 "$songs" channels "$work/files/channels.mid"
+python3 "$songs" halves "$work/files/halves.mid"
+load_file "$work/files/channels.mid"
+press alt+h
+xdotool key --delay 40 Up Up Up Up Up Return
+sleep 0.3
+press alt+p
+sleep 1.5
+xdotool windowfocus --sync "$dialog"
+in_server "$pitch_bench" vorlane_bench "$rounds" gone 440 \
+  "DISPLAY=$DISPLAY xdotool key alt+m" "DISPLAY=$DISPLAY xdotool key alt+m" \
+  "vorlane by key Mute to silence:"
+press alt+s
+
+# A click at three quarters of the bar lands in the held E5; one at a
+# quarter goes back to the A4s. The bar's rectangle is x 133, y 29, 153 x 9.
+load_file "$work/files/halves.mid"
+press alt+p
+sleep 1.5
+in_server "$pitch_bench" vorlane_bench "$rounds" comes 659.255 \
+  "DISPLAY=$DISPLAY xdotool mousemove $(at 248 33) click 1" \
+  "DISPLAY=$DISPLAY xdotool mousemove $(at 171 33) click 1" \
+  "vorlane clicked, bar to sound:"
+press alt+s

@@ -93,6 +93,7 @@ void CFluidPlayer::Open() {
     std::lock_guard lock(m_stateMutex);
     m_piece = std::move(piece);
     m_resumeTick = 0;
+    m_resumeJumped = false;
 }
 
 void CFluidPlayer::Close() {
@@ -100,6 +101,7 @@ void CFluidPlayer::Close() {
     HaltLocked();
     m_piece.reset();
     m_resumeTick = 0;
+    m_resumeJumped = false;
 }
 
 void CFluidPlayer::Play() {
@@ -120,7 +122,9 @@ void CFluidPlayer::Play() {
     }
     // After the end, and after a Stop at or past it, start from the beginning.
     const std::uint64_t from = m_resumeTick < m_piece->totalTicks ? m_resumeTick : 0;
-    m_core->Start(m_piece, from);
+    // A place jumped to sounds as it does there; Play after Stop goes on, a
+    // note held across the stop is not struck again.
+    m_core->Start(m_piece, from, m_resumeJumped ? EHeldNotes::Strike : EHeldNotes::Leave);
     try {
         std::unique_ptr<CAudioDevice> device = m_options.audioDevice();
         if (!device) {
@@ -134,6 +138,7 @@ void CFluidPlayer::Play() {
     }
     m_playedFrom = from;
     m_playing = true;
+    m_resumeJumped = false;
     m_watcher.Wake();  // to look for a stalled device in good time
 }
 
@@ -152,9 +157,10 @@ void CFluidPlayer::Seek(std::int32_t ms) {
     if (m_playing) {
         // A fresh start there, heard at once: the device drops what it holds.
         m_playedFrom = tick;
-        m_core->Start(m_piece, tick);
+        m_core->Start(m_piece, tick, EHeldNotes::Strike);
     } else {
         m_resumeTick = tick;
+        m_resumeJumped = true;
     }
 }
 

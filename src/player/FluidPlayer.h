@@ -94,6 +94,7 @@ class CFluidPlayer final : public CMediaPlayer {
     std::string m_fileName;
     std::shared_ptr<const CPlayableMidi> m_piece;  // the open file
     std::uint64_t m_resumeTick = 0;                // where Play starts when not playing
+    bool m_resumeJumped = false;                   // a jump, not a Stop, put it there
     std::uint64_t m_playedFrom = 0;                // where the playing started (or jumped to)
     bool m_playing = false;
 

@@ -41,15 +41,18 @@ class CMediaPlayer {
 
     virtual void Open() = 0;   // reads the named file whole, checks it, keeps no handle
     virtual void Close() = 0;  // keeps the name; quiet when nothing is open
-    // Returns at once; resumes after Stop; restarts after the end. Throws
-    // CPlayerError when nothing is open.
+    // Returns at once; resumes after Stop (a note held across the stop is
+    // not struck again); restarts after the end. Throws CPlayerError when
+    // nothing is open.
     virtual void Play() = 0;
     virtual void Stop() = 0;  // silences at once; quiet when nothing plays
 
     // Moves playback to `ms` (clamped to the piece): while playing, the sound
     // of that place follows at once, each channel's program, controllers and
-    // pitch bend as they stand there and no note left hanging; while stopped,
-    // the next Play starts there. Quiet when nothing is open.
+    // pitch bend as they stand there, the notes held across it struck again
+    // (but on muted channels) and no note of the old place left hanging;
+    // while stopped, the next Play starts there, alike. Quiet when nothing is
+    // open.
     virtual void Seek(std::int32_t ms) = 0;
     // Silences these channels (bit n - 1 for channel n) until changed: their
     // sounding notes stop and their new notes are dropped, while their other

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "player/MessageCapture.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 
@@ -19,7 +20,11 @@ int ToFluidTick(std::uint64_t tick) {
 }  // namespace
 
 CPlaybackCore::CPlaybackCore(std::filesystem::path soundFont, int polyphony)
-    : m_engine(std::move(soundFont), polyphony) {}
+    : m_engine(std::move(soundFont), polyphony), m_strike(new_fluid_midi_event()) {
+    if (!m_strike) {
+        throw CPlayerError("FluidSynth could not make a MIDI event: the memory is exhausted.");
+    }
+}
 
 CPlaybackCore::~CPlaybackCore() {
     // FluidSynth's order: the player before the synthesizer (m_engine, last).
@@ -30,9 +35,10 @@ void CPlaybackCore::WaitUntilReady() {
     m_synth = m_engine.Synth();
 }
 
-void CPlaybackCore::Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick) {
+void CPlaybackCore::Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick,
+                          EHeldNotes held) {
     std::lock_guard lock(m_requestMutex);
-    m_requests = {SStart{std::move(piece), fromTick}, false};
+    m_requests = {SStart{std::move(piece), fromTick, held}, false};
     m_cutShort = true;
     m_endReached = false;
     m_currentTick = fromTick;
@@ -83,6 +89,7 @@ SRenderedBlock CPlaybackCore::Render(std::span<float> interleaved) {
     // Straight into the device's buffer, interleaved, the effects mixed in.
     fluid_synth_write_float(synth, static_cast<int>(interleaved.size() / 2), interleaved.data(), 0,
                             2, interleaved.data(), 1, 2);
+    block.jumped = std::exchange(m_mutedWhileRendering, false) || block.jumped;
     block.ended = FollowTickLocked();
     return block;
 }
@@ -111,6 +118,7 @@ SRenderedBlock CPlaybackCore::CarryOutRequestsLocked() {
 
 void CPlaybackCore::StopPlayerLocked() {
     m_watchingForEnd = false;
+    m_toStrike.clear();
     if (m_player) {
         fluid_player_stop(m_player.get());
         // Cut every voice before the player goes, or its notes may hang.
@@ -127,17 +135,27 @@ std::string CPlaybackCore::StartPlayerLocked(const SStart& start) {
     fluid_synth_system_reset(synth);
     fluid_synth_all_sounds_off(synth, -1);
     m_appliedMuted = CChannelSet(m_muted.load(std::memory_order_relaxed));  // none sounds
+    // Read here, off the commanding thread, and cut short as a burst is.
+    m_toStrike = start.held == EHeldNotes::Strike && start.tick > 0
+                     ? HeldNotesAt(start.piece->bytes, start.tick,
+                                   [this] { return m_cutShort.load(std::memory_order_relaxed); })
+                     : std::vector<SHeldNote>{};
     const CMessageCapture said;
     CPlayerPtr player(new_fluid_player(synth));
-    // A player that has not played yet seeks to any tick; on its first block it
-    // sends every event before that tick but the notes.
+    // A player that has not played yet seeks to any tick. On its first block it
+    // sends every event before that tick but the notes, then every event at
+    // the tick, notes too, and then tells its tick: the held notes come then.
     if (!player ||
         fluid_player_set_playback_callback(player.get(), &CPlaybackCore::OnPlayerEvent, this) !=
             FLUID_OK ||
+        (!m_toStrike.empty() &&
+         fluid_player_set_tick_callback(player.get(), &CPlaybackCore::OnPlayerTick, this) !=
+             FLUID_OK) ||
         fluid_player_add_mem(player.get(), start.piece->bytes.data(), start.piece->bytes.size()) !=
             FLUID_OK ||
         (start.tick > 0 && fluid_player_seek(player.get(), ToFluidTick(start.tick)) != FLUID_OK) ||
         fluid_player_play(player.get()) != FLUID_OK) {
+        m_toStrike.clear();
         return "FluidSynth could not start playing (" + said.Text("it gave no reason.") + ").";
     }
     m_player = std::move(player);
@@ -162,6 +180,31 @@ bool CPlaybackCore::ApplyMutedLocked() {
         }
     }
     return true;
+}
+
+// Strikes the notes held where the player started, with the programs and
+// controllers that FluidSynth's player has just sent for that place.
+void CPlaybackCore::StrikeHeldNotesLocked() {
+    if (m_toStrike.empty()) {
+        return;
+    }
+    const std::vector<SHeldNote> notes = std::exchange(m_toStrike, {});
+    if (m_cutShort.load(std::memory_order_relaxed)) {
+        return;  // a request waits: they would never be heard
+    }
+    m_mutedWhileRendering = ApplyMutedLocked() || m_mutedWhileRendering;
+    // As FluidSynth's player hands over its own events.
+    fluid_midi_event_t* event = m_strike.get();
+    fluid_midi_event_set_type(event, kNoteOn);
+    for (const SHeldNote& note : notes) {
+        if (m_appliedMuted.test(note.channel)) {
+            continue;
+        }
+        fluid_midi_event_set_channel(event, note.channel);
+        fluid_midi_event_set_key(event, note.key);
+        fluid_midi_event_set_velocity(event, note.velocity);
+        fluid_synth_handle_midi_event(m_synth, event);
+    }
 }
 
 // Notices the end at the piece's last event rather than when FluidSynth gets
@@ -197,7 +240,8 @@ int CPlaybackCore::OnPlayerEvent(void* core, fluid_midi_event_t* event) {
     if (self->m_cutShort.load(std::memory_order_relaxed)) {
         return FLUID_OK;  // a request waits: the rest of this burst will never be heard
     }
-    self->ApplyMutedLocked();
+    // A mute that comes in the middle of a block is heard at once too.
+    self->m_mutedWhileRendering = self->ApplyMutedLocked() || self->m_mutedWhileRendering;
     const int channel = fluid_midi_event_get_channel(event);
     if (fluid_midi_event_get_type(event) == kNoteOn && fluid_midi_event_get_velocity(event) > 0 &&
         channel >= 0 && channel < 16 &&
@@ -205,6 +249,13 @@ int CPlaybackCore::OnPlayerEvent(void* core, fluid_midi_event_t* event) {
         return FLUID_OK;
     }
     return fluid_synth_handle_midi_event(self->m_synth, event);
+}
+
+// FluidSynth's player calls this, inside the render, after each block's
+// events that moved its clock on.
+int CPlaybackCore::OnPlayerTick(void* core, int /*tick*/) {
+    static_cast<CPlaybackCore*>(core)->StrikeHeldNotesLocked();
+    return FLUID_OK;
 }
 
 }  // namespace vorlane

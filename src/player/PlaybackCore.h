@@ -8,13 +8,21 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/midi/ChannelRip.h"
+#include "core/midi/HeldNotes.h"
 #include "core/midi/PlayableMidi.h"
 #include "player/FluidHandles.h"
 #include "player/SynthEngine.h"
 
 namespace vorlane {
+
+// What becomes of the notes held across the place a piece starts playing from.
+enum class EHeldNotes {
+    Leave,   // silent until their next note: Play goes on where Stop left it
+    Strike,  // struck again at once: a jump lands with the sound of its new place
+};
 
 // What a block of rendering brought about.
 struct SRenderedBlock {
@@ -52,7 +60,11 @@ class CPlaybackCore {
     // Plays `piece` from `fromTick` on a synthesizer in its initial state, each
     // channel's program, controllers and pitch bend as they stand at that tick;
     // what played before stops. The end is reached at the piece's last event.
-    void Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick);
+    // With EHeldNotes::Strike the notes held at that tick are struck in the
+    // first block, after the programs and controllers, except on muted
+    // channels; their own note-offs end them later.
+    void Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick,
+               EHeldNotes held = EHeldNotes::Leave);
     // Stops playing and silences every voice. Returns the tick reached.
     std::uint64_t Halt();
     // The channels' new notes are passed over and their sounding notes cut
@@ -75,6 +87,7 @@ class CPlaybackCore {
     struct SStart {
         std::shared_ptr<const CPlayableMidi> piece;
         std::uint64_t tick = 0;
+        EHeldNotes held = EHeldNotes::Leave;
     };
     struct SRequests {
         std::optional<SStart> start;
@@ -85,8 +98,10 @@ class CPlaybackCore {
     void StopPlayerLocked();
     std::string StartPlayerLocked(const SStart& start);
     bool ApplyMutedLocked();
+    void StrikeHeldNotesLocked();
     bool FollowTickLocked();
     static int OnPlayerEvent(void* core, fluid_midi_event_t* event);
+    static int OnPlayerTick(void* core, int tick);
 
     CSynthEngine m_engine;  // first: it outlives the player below
     std::atomic<fluid_synth_t*> m_synth{nullptr};
@@ -98,7 +113,10 @@ class CPlaybackCore {
     std::uint64_t m_startTick = 0;
     std::uint64_t m_totalTicks = 0;
     bool m_watchingForEnd = false;
-    CChannelSet m_appliedMuted;  // the channels whose notes have been cut
+    CChannelSet m_appliedMuted;          // the channels whose notes have been cut
+    bool m_mutedWhileRendering = false;  // a mute came in the middle of a block
+    std::vector<SHeldNote> m_toStrike;   // once FluidSynth's player has sent what comes before
+    CMidiEventPtr m_strike;              // what carries each of them to the synthesizer
 
     std::mutex m_requestMutex;  // the requests and the tick reached; never held for long
     SRequests m_requests;

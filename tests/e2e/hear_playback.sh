@@ -8,7 +8,10 @@
 # and that a stopped server (SIGSTOP) freezes nothing: the window answers, and
 # Close ends the program at once. When the server dies or hangs, the stop box
 # says so. A file of millions of notes at one tick ("black MIDI") holds up
-# neither Stop nor the window. (The figures against the hard limits are the
+# neither Stop nor the window. Channel 4, chosen by keys, is muted and comes
+# back by ear while channel 9 plays on, and a click on the progress bar sounds
+# the new place at once, a note held there included: each pitch heard apart
+# through its own filter. (The figures against the hard limits are the
 # benchmarks' business: bench/latency.sh and bench/idle.sh.)
 #
 #   hear_playback.sh VORLANE_BINARY OUTPUT_DIR
@@ -47,7 +50,7 @@ mkdir -p "$output_dir"
 # and a unix socket path may not be longer than 107 bytes.
 work=$(mktemp -d -t vorlane-e2e.XXXXXX)
 mkdir -m 700 "$work/run" "$work/home"
-mkdir "$work/melody" "$work/channel9" "$work/dense"
+mkdir "$work/melody" "$work/channel9" "$work/dense" "$work/pitches"
 
 recorder_pid=
 app_pid=
@@ -173,6 +176,10 @@ write_chord_file 0 "$work/melody/brief.mid" 2  # ends after 1 s
 # It is a melodic channel, so it sounds like the melody until ripped.
 write_chord_file 8 "$work/channel9/channel9.mid"
 write_dense_file "$work/dense/dense.mid"
+# Told apart by pitch: channel 4 strikes A4 while channel 9 holds E5; and a
+# song whose first half strikes A4 and whose second half holds one E5.
+python3 "$(dirname "$0")/pitch_songs.py" channels "$work/pitches/channels.mid"
+python3 "$(dirname "$0")/pitch_songs.py" halves "$work/pitches/halves.mid"
 
 # --- A private X server, and a private PulseAudio with one null sink, each
 # with a home and runtime folder of its own so that it never meets a desktop's
@@ -448,6 +455,95 @@ awk -v t="$took" 'BEGIN { exit !(t <= 2.0) }' || fail "Stop on the dense file to
 xdotool key Escape
 wait_for 10 no_window '^Open$' || fail "Escape did not close the file dialog"
 
+# --- Mute by ear. Channel 4 chosen with the keyboard alone: Alt+H opens the
+# chooser's list on channel 9, and the open list takes five Ups and Return
+# (sent to it as they are: the dialog itself swallows keys without Alt).
+a4=440
+e5=659.255
+settings="$work/home/.config/io.github.vorlane.Vorlane/vorlane.conf"
+load "$work/pitches/channels.mid"
+press alt+h
+xdotool key --delay 40 Up Up Up Up Up Return
+sleep 0.25
+grep -qx 'channel=4' "$settings" 2>/dev/null ||
+  fail "Alt+H, Up and Return did not choose channel 4 (settings: $(cat "$settings" 2>&1))"
+press alt+p
+sleep 1.5 # both pitches sound
+
+# Waits for the background recording to end.
+finish_recording() { # recording
+  wait "$recorder_pid" || true
+  recorder_pid=
+  [ -s "$1.done" ] || fail "the recording $1 did not finish"
+}
+# Prints a pitch's "BEFORE AFTER GONE COMES" in a finished recording around
+# the time `since` (tests/e2e/pitch_levels.py).
+pitch_levels() { # recording, since, frequency
+  python3 "$(dirname "$0")/pitch_levels.py" "$1" "$2" "$3" | cut -d ' ' -f 2-
+}
+at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "none" && a <= b) }'; }
+at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+
+# Ticked: channel 4's A4 is gone at once, channel 9's E5 plays on. (The
+# player drops what the sound server holds, so the piece jumps ahead by that.)
+record_in_background 1.5 "$work/mute-ticked.raw"
+ticked=$(date +%s.%N)
+press alt+m
+finish_recording "$work/mute-ticked.raw"
+read -r a4_before _ a4_gone _ <<<"$(pitch_levels "$work/mute-ticked.raw" "$ticked" $a4)"
+read -r e5_before e5_after _ _ <<<"$(pitch_levels "$work/mute-ticked.raw" "$ticked" $e5)"
+echo "Mute ticked: channel 4's A4 from $a4_before dB gone after $a4_gone s;" \
+  "channel 9's E5 $e5_before dB before, $e5_after dB after"
+at_least "$a4_before" -40 || fail "channel 4's A4 was not heard before Mute ($a4_before dB)"
+at_most "$a4_gone" "$latency_limit" ||
+  fail "Mute took $a4_gone s to silence channel 4 (expected at most $latency_limit s)"
+at_least "$e5_after" "$(awk -v b="$e5_before" 'BEGIN { print b - 6 }')" ||
+  fail "Mute of channel 4 took channel 9 with it (E5 $e5_before dB before, $e5_after dB after)"
+
+# Unticked: A4 comes back with channel 4's next note (every 250 ms), heard
+# after what the sound server holds (190 ms): nothing is dropped here.
+record_in_background 1.5 "$work/mute-unticked.raw"
+unticked=$(date +%s.%N)
+press alt+m
+finish_recording "$work/mute-unticked.raw"
+read -r _ a4_after _ a4_comes <<<"$(pitch_levels "$work/mute-unticked.raw" "$unticked" $a4)"
+read -r e5_before e5_after _ _ <<<"$(pitch_levels "$work/mute-unticked.raw" "$unticked" $e5)"
+echo "Mute unticked: channel 4's A4 back after $a4_comes s at $a4_after dB;" \
+  "channel 9's E5 $e5_before dB before, $e5_after dB after"
+at_least "$a4_after" -40 || fail "channel 4's A4 did not come back after Mute ($a4_after dB)"
+at_most "$a4_comes" "$(awk -v l="$latency_limit" 'BEGIN { print l + 0.45 }')" ||
+  fail "channel 4 took $a4_comes s to come back after Mute"
+at_least "$e5_after" "$(awk -v b="$e5_before" 'BEGIN { print b - 6 }')" ||
+  fail "channel 9 faltered as channel 4 came back (E5 $e5_before dB before, $e5_after dB after)"
+press alt+s
+
+# --- A jump by ear: a click at three quarters of the bar lands in the
+# second half's one long E5, which sounds at once although it began long
+# before; the first half's A4 is gone. The bar's place comes from its
+# rectangle in dialog units (x 133, y 29, 153 x 9 of the form's 293 x 73),
+# scaled to the dialog's size in pixels.
+load "$work/pitches/halves.mid"
+press alt+p
+sleep 1.5 # the first half sounds
+eval "$(xdotool getwindowgeometry --shell "$main_window" | grep -E '^(X|Y|WIDTH|HEIGHT)=')"
+bar_x=$((X + (133 * 4 + 153 * 3) * WIDTH / (4 * 293)))
+bar_y=$((Y + (29 * 2 + 9) * HEIGHT / (2 * 73)))
+xdotool mousemove --sync "$bar_x" "$bar_y"
+record_in_background 1.5 "$work/jump.raw"
+clicked=$(date +%s.%N)
+xdotool click 1
+finish_recording "$work/jump.raw"
+read -r _ e5_after _ e5_comes <<<"$(pitch_levels "$work/jump.raw" "$clicked" $e5)"
+read -r a4_before _ a4_gone _ <<<"$(pitch_levels "$work/jump.raw" "$clicked" $a4)"
+echo "A click at three quarters of the bar: E5 after $e5_comes s at $e5_after dB;" \
+  "A4 from $a4_before dB gone after $a4_gone s"
+at_least "$a4_before" -40 || fail "the first half's A4 was not heard before the click ($a4_before dB)"
+at_least "$e5_after" -40 || fail "the second half's E5 was not heard after the click ($e5_after dB)"
+at_most "$e5_comes" "$latency_limit" ||
+  fail "the click took $e5_comes s to sound the second half (expected at most $latency_limit s)"
+at_most "$a4_gone" "$latency_limit" || fail "the first half sounded on for $a4_gone s after the click"
+press alt+s
+
 # --- The sound server dies (SIGKILL) while playing and comes back: the
 # program says so in its stop box, keeps running, and its next Play sounds in
 # the new server.
@@ -491,6 +587,8 @@ echo "Close while the sound server hung: the program ended within $took s"
 awk -v t="$took" 'BEGIN { exit !(t <= 2.0) }' || fail "Close took $took s while the sound server hung"
 
 echo "PASSED: heard the melody at once, silence at once after Stop and after Rip Melody;" \
-  "idle and streamless after Stop and the end; Stop at once on black MIDI; the stop box" \
+  "idle and streamless after Stop and the end; Stop at once on black MIDI; channel 4" \
+  "chosen by keys, muted and back by ear, channel 9 on throughout; a click on the bar" \
+  "sounding the note held there at once; the stop box" \
   "said why when the server died and hung; played on after the server restarted;" \
   "answered and closed while it hung"

@@ -26,6 +26,7 @@ struct COfflineState {
     std::vector<CAudioSource*> open;  // opened and not yet closed, the newest last
     double sampleRate = 44100.0;
     std::atomic<double> queuedSeconds{0.0};
+    int drops = 0;
 };
 
 namespace {
@@ -86,7 +87,9 @@ std::vector<float> COfflineAudio::Render(std::size_t frames) {
     CAudioSource* source = m_state->open.back();
     for (std::size_t done = 0; done < frames;) {
         const std::size_t count = std::min(kFluidBlock, frames - done);
-        source->Render(std::span<float>(interleaved).subspan(2 * done, 2 * count));
+        if (source->Render(std::span<float>(interleaved).subspan(2 * done, 2 * count))) {
+            ++m_state->drops;
+        }
         done += count;
     }
     return interleaved;
@@ -103,6 +106,11 @@ double COfflineAudio::SampleRate() const {
 
 void COfflineAudio::SetQueuedSeconds(double seconds) {
     m_state->queuedSeconds = seconds;
+}
+
+int COfflineAudio::Drops() const {
+    std::lock_guard lock(m_state->mutex);
+    return m_state->drops;
 }
 
 // --- Paced

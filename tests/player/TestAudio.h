@@ -34,6 +34,9 @@ class COfflineAudio {
     // How long its devices say their sound takes to be heard, as a sound server
     // or ALSA says; 0 unless set.
     void SetQueuedSeconds(double seconds);
+    // The blocks so far after which the player told its device to drop what it
+    // held, for the sound to change at once (a jump, a channel muted).
+    int Drops() const;
 
   private:
     std::shared_ptr<COfflineState> m_state;

@@ -2,7 +2,8 @@
 // power of each pitch: the muted channel's pitch goes within 100 ms while
 // another channel's stays, and comes back with the channel's next note; a
 // jump lands with the new place's sound, program, controllers and pitch bend,
-// and leaves no note of the old place hanging.
+// the notes held there struck again but on a muted channel, and leaves no note
+// of the old place hanging.
 #include <QtTest>
 
 #include "MidiEventSpy.h"
@@ -61,6 +62,20 @@ std::vector<std::uint8_t> TwoHalves() {
         piece.Note(quarter * kQuarter, 0, 72, 100, 400);
     }
     return piece.Bytes();
+}
+
+// The first four seconds: A4 every quarter on channel 1. Then channel 1's
+// program becomes a recorder and it holds E5, while channel 4 holds C5, both
+// from 4 s to 7 s; the piece ends at 8 s.
+std::vector<std::uint8_t> HeldSecondHalf() {
+    CMidiBuilder piece = Ocarinas({0, kChannel4});
+    for (std::uint32_t quarter = 0; quarter < 8; ++quarter) {
+        piece.Note(quarter * kQuarter, 0, 69, 100, 400);
+    }
+    piece.Program(8 * kQuarter, 0, 74)
+        .Note(8 * kQuarter, 0, 76, 90, 6 * kQuarter)
+        .Note(8 * kQuarter, kChannel4, 72, 80, 6 * kQuarter);
+    return piece.EndAt(16 * kQuarter).Bytes();
 }
 
 // Records what reaches the synthesizer from the moment it is made.
@@ -122,6 +137,44 @@ class TestPlayerControl : public QObject {
                  qPrintable(QString("A4 %1 of %2").arg(playing.PowerAt(after, kA4)).arg(a4)));
         QVERIFY2(playing.PowerAt(after, kE5) > e5 / 2,
                  qPrintable(QString("E5 %1 of %2").arg(playing.PowerAt(after, kE5)).arg(e5)));
+    }
+
+    void mutingDropsWhatTheDeviceHolds_data() {
+        QTest::addColumn<bool>("midBlock");
+        QTest::newRow("between two blocks") << false;
+        QTest::newRow("in the middle of a block") << true;
+    }
+
+    // What a device still holds (a sound server's ~190 ms) would go on playing
+    // the channel: the player tells it to drop that, once, whenever the mute
+    // comes, also between two events of one block: as channel 1's controller
+    // at 500 ms reaches the synthesizer, just before channel 4's note.
+    void mutingDropsWhatTheDeviceHolds() {
+        QFETCH(bool, midBlock);
+        CMidiBuilder piece = Ocarinas({kChannel4});
+        piece.Note(0, kChannel4, 69, 100, 384)
+            .Control(kQuarter, 0, 1, 10)
+            .Note(kQuarter, kChannel4, 69, 100, 384);
+        CPlaying playing(piece.Bytes());
+        playing.Render(250);
+        const int before = playing.audio.Drops();
+        std::vector<CMidiEventInfo> sent;  // rendered on this thread
+        {
+            const CMidiEventSpy spy([&](const CMidiEventInfo& event) {
+                sent.push_back(event);
+                if (midBlock && event.type == 0xB0 && event.channel == 0) {
+                    playing.player.SetMutedChannels(kChannel4Only);
+                }
+            });
+            if (!midBlock) {
+                playing.player.SetMutedChannels(kChannel4Only);
+            }
+            playing.Render(350);  // past the note at 500 ms
+        }
+
+        QCOMPARE(playing.audio.Drops(), before + 1);
+        QVERIFY(std::none_of(sent.begin(), sent.end(),
+                             [](const CMidiEventInfo& e) { return IsNoteOn(e, kChannel4); }));
     }
 
     // Unmuted, the channel is silent until its next note, which sounds.
@@ -238,6 +291,92 @@ class TestPlayerControl : public QObject {
             QVERIFY(before(0xE0, 16383));
         }
         Q_UNUSED(landing);
+    }
+
+    void aJumpStrikesTheNotesHeldThere_data() {
+        QTest::addColumn<bool>("whilePlaying");
+        QTest::addColumn<bool>("muteChannel4");
+        QTest::newRow("a jump while playing") << true << false;
+        QTest::newRow("a jump while playing, channel 4 muted") << true << true;
+        QTest::newRow("a jump while stopped, then Play") << false << false;
+    }
+
+    // Landing at 6 s, amid the notes held from 4 s to 7 s: they sound at once,
+    // with the program of that place, but on a muted channel, and their own
+    // note-offs end them.
+    void aJumpStrikesTheNotesHeldThere() {
+        QFETCH(bool, whilePlaying);
+        QFETCH(bool, muteChannel4);
+        CPlaying playing(HeldSecondHalf());
+        playing.Render(1000);
+        playing.player.SetMutedChannels(muteChannel4 ? kChannel4Only : CChannelSet());
+        CSent sent;
+        if (!whilePlaying) {
+            playing.player.Stop();
+        }
+        playing.player.Seek(6000);
+        playing.player.Play();  // nothing new while playing
+        const std::vector<float> landing = playing.Render(100);
+        const std::vector<float> there = playing.Render(300);
+        const std::vector<CMidiEventInfo> events = sent.Take();
+
+        // Within 100 ms: the last half of the first 100 ms has E5 as strong as later.
+        const double e5 = playing.PowerAt(there, kE5);
+        const double landed = playing.PowerAt(Tail(landing, 50, playing.Rate()), kE5);
+        QVERIFY2(e5 > 1e-5 && landed > e5 / 2,
+                 qPrintable(QString("E5 %1, landing %2").arg(e5).arg(landed)));
+        QVERIFY2(playing.PowerAt(there, kA4) < e5 / 100,
+                 qPrintable(QString::number(playing.PowerAt(there, kA4))));
+        const double c5 = playing.PowerAt(there, kC5);
+        QVERIFY2(muteChannel4 ? c5 < e5 / 1000 : c5 > e5 / 10,
+                 qPrintable(QString("C5 %1, E5 %2").arg(c5).arg(e5)));
+        QCOMPARE(std::any_of(events.begin(), events.end(),
+                             [](const CMidiEventInfo& e) { return IsNoteOn(e, kChannel4); }),
+                 !muteChannel4);
+        // Struck as written, after the program of that place.
+        const auto note = std::find_if(events.begin(), events.end(), [](const CMidiEventInfo& e) {
+            return IsNoteOn(e, 0) && e.param1 == 76;
+        });
+        QVERIFY(note != events.end());
+        QCOMPARE(note->param2, 90);
+        QVERIFY(std::any_of(events.begin(), note, [](const CMidiEventInfo& e) {
+            return e.type == 0xC0 && e.channel == 0 && e.param1 == 74;
+        }));
+
+        playing.Render(700);  // past their note-offs at 7 s
+        const std::vector<float> ended = playing.Render(300);
+        for (const double pitch : {kE5, kC5}) {
+            QVERIFY2(
+                playing.PowerAt(ended, pitch) < e5 / 1000,
+                qPrintable(QString("%1 Hz: %2").arg(pitch).arg(playing.PowerAt(ended, pitch))));
+        }
+    }
+
+    // Play after Stop goes on as it was left: the notes held across the stop
+    // are cut by it and not struck again.
+    void playAfterStopStrikesNoHeldNote() {
+        CPlaying playing(HeldSecondHalf());
+        playing.player.Seek(5500);
+        playing.Render(500);
+        playing.player.Stop();
+        CSent sent;
+        playing.player.Play();
+        const std::vector<float> landing = playing.Render(100);
+        const std::vector<float> there = playing.Render(300);
+
+        QVERIFY(Near(playing.player.GetPosition(), 6400));
+        // (The first block may still end the sound that Stop cut: FluidSynth
+        // fades a voice it kills over one block.)
+        const auto afterFirstBlock = Tail(landing, 95, playing.Rate());
+        for (const double pitch : {kE5, kC5}) {
+            QVERIFY2(
+                playing.PowerAt(afterFirstBlock, pitch) < 1e-8 &&
+                    playing.PowerAt(there, pitch) < 1e-8,
+                qPrintable(QString("%1 Hz: %2").arg(pitch).arg(playing.PowerAt(there, pitch))));
+        }
+        const std::vector<CMidiEventInfo> events = sent.Take();
+        QVERIFY(std::none_of(events.begin(), events.end(),
+                             [](const CMidiEventInfo& e) { return e.type == 0x90; }));
     }
 
     // Stopped, a jump moves the position, and Play starts there.

@@ -323,6 +323,9 @@ class TestPlayerThreads : public QObject {
             if (player->GetLength() == 0) {
                 player->Open();
             }
+            // Into the burst again after the jump: from past it the rest of the
+            // piece (a second) could end while this waits.
+            player->Seek(0);
             player->Play();
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // into the burst
             const double position = SecondsFor([&] { player->GetPosition(); });
