@@ -10,7 +10,7 @@
 #include "core/files/NewFile.h"
 #include "core/files/PlatformFile.h"
 #include "core/midi/MidiFileError.h"
-#include "player/PlayerError.h"
+#include "synth/PlayerError.h"
 
 namespace vorlane::cli {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cli/RunPlan.h"
-#include "player/FileRenderer.h"
+#include "render/FileRenderer.h"
 
 namespace vorlane::cli {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/midi/ChannelRip.h"
-#include "player/FileRenderer.h"
+#include "render/FileRenderer.h"
 
 namespace vorlane::cli {
 

@@ -7,7 +7,7 @@
 
 #include "cli/RipFile.h"
 #include "core/midi/ChannelRip.h"
-#include "player/FileRenderer.h"
+#include "render/FileRenderer.h"
 
 namespace vorlane::cli {
 

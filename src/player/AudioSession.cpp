@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "player/PlaybackCore.h"
-#include "player/PlayerError.h"
+#include "synth/PlayerError.h"
 
 namespace vorlane {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "player/AudioDevice.h"
-#include "player/PlayerError.h"
+#include "synth/PlayerError.h"
 
 namespace vorlane {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/midi/ChannelRip.h"
-#include "player/PlayerError.h"
+#include "synth/PlayerError.h"
 
 namespace vorlane {
 

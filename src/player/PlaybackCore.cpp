@@ -4,8 +4,8 @@
 #include <climits>
 #include <utility>
 
-#include "player/MessageCapture.h"
-#include "player/PlayerError.h"
+#include "synth/MessageCapture.h"
+#include "synth/PlayerError.h"
 
 namespace vorlane {
 

@@ -13,8 +13,8 @@
 #include "core/midi/ChannelRip.h"
 #include "core/midi/HeldNotes.h"
 #include "core/midi/PlayableMidi.h"
-#include "player/FluidHandles.h"
 #include "player/SynthEngine.h"
+#include "synth/FluidHandles.h"
 
 namespace vorlane {
 

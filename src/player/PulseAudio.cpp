@@ -6,7 +6,7 @@
 #include <string>
 
 #include "player/DesktopAudio.h"
-#include "player/PlayerError.h"
+#include "synth/PlayerError.h"
 
 namespace vorlane {
 

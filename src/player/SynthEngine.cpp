@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "player/MessageCapture.h"
-#include "player/PlayerError.h"
-#include "player/SynthSetup.h"
+#include "synth/MessageCapture.h"
+#include "synth/PlayerError.h"
+#include "synth/SynthSetup.h"
 
 namespace vorlane {
 

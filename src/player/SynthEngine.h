@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <future>
 
-#include "player/FluidHandles.h"
-#include "player/SoundFontLocator.h"
+#include "synth/FluidHandles.h"
+#include "synth/SoundFontLocator.h"
 
 namespace vorlane {
 

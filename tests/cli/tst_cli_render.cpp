@@ -11,8 +11,8 @@
 #include "cli/FileTask.h"
 #include "core/files/FileNames.h"
 #include "core/midi/MidiFileError.h"
-#include "player/FileRenderer.h"
-#include "player/PlayerError.h"
+#include "render/FileRenderer.h"
+#include "synth/PlayerError.h"
 
 using namespace vorlane;
 using namespace vorlane::cli;

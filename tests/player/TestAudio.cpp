@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "player/PlayerError.h"
+#include "synth/PlayerError.h"
 
 namespace vorlane::test {
 

@@ -10,7 +10,7 @@
 
 #include "FileBytes.h"
 #include "PlayerTestSupport.h"
-#include "player/SoundFontLocator.h"
+#include "synth/SoundFontLocator.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;

@@ -14,9 +14,9 @@
 
 #include "PlayerTestSupport.h"
 #include "player/DesktopAudio.h"
-#include "player/FileRenderer.h"
-#include "player/MessageCapture.h"
-#include "player/SoundFontLocator.h"
+#include "render/FileRenderer.h"
+#include "synth/MessageCapture.h"
+#include "synth/SoundFontLocator.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;

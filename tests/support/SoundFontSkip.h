@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "player/SoundFontLocator.h"
+#include "synth/SoundFontLocator.h"
 
 // Tests that need sound skip, with the reason, on a machine without a SoundFont.
 #define SKIP_WITHOUT_SOUNDFONT()                                                     \

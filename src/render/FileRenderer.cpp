@@ -1,4 +1,4 @@
-#include "player/FileRenderer.h"
+#include "render/FileRenderer.h"
 
 #include <fluidsynth.h>
 
@@ -7,11 +7,11 @@
 
 #include "core/files/FileNames.h"
 #include "core/midi/PlayableMidi.h"
-#include "player/FluidHandles.h"
-#include "player/MessageCapture.h"
-#include "player/PieceSequencer.h"
-#include "player/PlayerError.h"
-#include "player/SynthSetup.h"
+#include "render/PieceSequencer.h"
+#include "synth/FluidHandles.h"
+#include "synth/MessageCapture.h"
+#include "synth/PlayerError.h"
+#include "synth/SynthSetup.h"
 
 namespace vorlane {
 

@@ -1,4 +1,4 @@
-#include "player/PieceSequencer.h"
+#include "render/PieceSequencer.h"
 
 #include <cmath>
 

@@ -1,11 +1,11 @@
-#include "player/SynthSetup.h"
+#include "synth/SynthSetup.h"
 
 #include <optional>
 #include <string>
 
-#include "player/MessageCapture.h"
-#include "player/PlayerError.h"
-#include "player/SoundFontLocator.h"
+#include "synth/MessageCapture.h"
+#include "synth/PlayerError.h"
+#include "synth/SoundFontLocator.h"
 
 namespace vorlane {
 

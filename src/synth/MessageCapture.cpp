@@ -1,4 +1,4 @@
-#include "player/MessageCapture.h"
+#include "synth/MessageCapture.h"
 
 #include <fluidsynth.h>
 

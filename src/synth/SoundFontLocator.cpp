@@ -1,4 +1,4 @@
-#include "player/SoundFontLocator.h"
+#include "synth/SoundFontLocator.h"
 
 #include <algorithm>
 #include <cctype>

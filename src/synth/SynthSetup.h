@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "player/FluidHandles.h"
-#include "player/SoundFontLocator.h"
+#include "synth/FluidHandles.h"
+#include "synth/SoundFontLocator.h"
 
 namespace vorlane {
 
