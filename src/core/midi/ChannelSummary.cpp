@@ -1,9 +1,9 @@
 #include "core/midi/ChannelSummary.h"
 
 #include <optional>
-#include <tuple>
 #include <vector>
 
+#include "core/midi/EventPlace.h"
 #include "core/midi/GeneralMidi.h"
 #include "core/midi/SmfReader.h"
 
@@ -16,31 +16,21 @@ constexpr std::uint8_t kProgramChange = 0xC0;
 constexpr std::uint8_t kTrackNameType = 0x03;
 constexpr std::string_view kDrums = "Drums";
 
-// Where an event stands when the tracks play together: by tick, at the same
-// tick in the order of the track chunks, in a track in its own order.
-struct SPlace {
-    std::uint64_t tick = 0;
-    std::size_t track = 0;
-    std::size_t event = 0;
-
-    bool operator<(const SPlace& other) const {
-        return std::tie(tick, track, event) < std::tie(other.tick, other.track, other.event);
-    }
-};
-
 struct SProgramChange {
-    SPlace place;
+    SEventPlace place;
     std::uint8_t program = 0;
 };
 
 struct SChannelWalk {
     std::size_t notes = 0;
-    std::optional<SPlace> firstNote;
+    std::optional<SEventPlace> firstNote;
     // The program changes that may come before the first note: the first note
     // only ever moves earlier, so one after it now never will.
     std::vector<SProgramChange> programs;
 
-    bool MayPrecedeFirstNote(const SPlace& place) const { return !firstNote || place < *firstNote; }
+    bool MayPrecedeFirstNote(const SEventPlace& place) const {
+        return !firstNote || place < *firstNote;
+    }
 };
 
 // A track name without the padding (spaces, NULs) some sequencers fill a
@@ -63,7 +53,7 @@ class CSummaryWalk {
         m_trackNames.emplace_back();
         smf::CTrackReader reader(m_file, chunk);
         for (std::size_t index = 0; const auto event = reader.Next(); ++index) {
-            Event(*event, SPlace{event->tick, track, index});
+            Event(*event, SEventPlace{event->tick, track, index});
         }
     }
 
@@ -76,7 +66,7 @@ class CSummaryWalk {
     }
 
   private:
-    void Event(const smf::CEvent& event, const SPlace& place) {
+    void Event(const smf::CEvent& event, const SEventPlace& place) {
         if (event.IsMeta() && event.metaType == kTrackNameType && m_trackNames.back().empty()) {
             m_trackNames.back() = Unpadded(Data(event));
         }
@@ -107,7 +97,7 @@ class CSummaryWalk {
         if (!walk.firstNote) {
             return summary;
         }
-        std::optional<SPlace> latest;
+        std::optional<SEventPlace> latest;
         for (const SProgramChange& change : walk.programs) {
             if (change.place < *walk.firstNote && (!latest || *latest < change.place)) {
                 latest = change.place;

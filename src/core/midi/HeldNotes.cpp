@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <optional>
-#include <tuple>
 
+#include "core/midi/EventPlace.h"
 #include "core/midi/SmfReader.h"
 
 namespace vorlane {
@@ -15,21 +15,10 @@ constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::size_t kKeys = 128;
 constexpr std::size_t kEventsBetweenStops = 4096;  // asking for each event would cost more
 
-// Where an event stands when the tracks play together.
-struct SPlace {
-    std::uint64_t tick = 0;
-    std::size_t track = 0;
-    std::size_t event = 0;
-
-    bool operator<(const SPlace& other) const {
-        return std::tie(tick, track, event) < std::tie(other.tick, other.track, other.event);
-    }
-};
-
 // The last strike and the last release of one key on one channel.
 struct SKeyState {
-    std::optional<SPlace> struck;
-    std::optional<SPlace> released;
+    std::optional<SEventPlace> struck;
+    std::optional<SEventPlace> released;
     std::uint8_t velocity = 0;
 
     bool IsHeld() const { return struck && (!released || *released < *struck); }
@@ -52,14 +41,14 @@ class CHeldNotesWalk {
                 return false;
             }
             if (event->IsChannel()) {
-                Event(*event, SPlace{event->tick, track, index});
+                Event(*event, SEventPlace{event->tick, track, index});
             }
         }
         return true;
     }
 
     std::vector<SHeldNote> Result() const {
-        std::vector<std::pair<SPlace, SHeldNote>> held;
+        std::vector<std::pair<SEventPlace, SHeldNote>> held;
         for (std::size_t index = 0; index < m_keys.size(); ++index) {
             const SKeyState& state = m_keys[index];
             if (state.IsHeld()) {
@@ -79,7 +68,7 @@ class CHeldNotesWalk {
     }
 
   private:
-    void Event(const smf::CEvent& event, const SPlace& place) {
+    void Event(const smf::CEvent& event, const SEventPlace& place) {
         const std::uint8_t kind = event.status & 0xF0;
         if (kind != kNoteOn && kind != kNoteOff) {
             return;
