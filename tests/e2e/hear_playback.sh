@@ -443,6 +443,10 @@ expect_idle "after the end of a piece"
 # a minute before Stop stopped waiting for the render.
 load "$work/dense/dense.mid"
 press alt+p
+# Timed from the stream that Play opens: the Load before it reads the 20 MB
+# on the dialog's thread, which takes seconds in a sanitizer build.
+has_stream() { (($(pactl list short sink-inputs | wc -l) > 0)); }
+wait_for 30 has_stream || fail "Play opened no stream on the dense file"
 sleep 1.5 # into the burst
 pressed=$(date +%s.%N)
 press alt+s # Load File is given back once Stop has acted
