@@ -5,6 +5,8 @@
 // the notes held there struck again but on a muted channel, and leaves no note
 // of the old place hanging.
 #include <QtTest>
+#include <memory>
+#include <mutex>
 
 #include "MidiEventSpy.h"
 #include "PlayerTestSupport.h"
@@ -80,15 +82,18 @@ std::vector<std::uint8_t> HeldSecondHalf() {
 
 // Records what reaches the synthesizer from the moment it is made.
 struct CSent {
-    std::mutex mutex;
+    // On the heap: ThreadSanitizer is not told when a std::mutex goes, and
+    // would take one on the stack for a player's lock that stood at the same
+    // address in an earlier test, with another order of locking.
+    std::unique_ptr<std::mutex> mutex = std::make_unique<std::mutex>();
     std::vector<CMidiEventInfo> events;
     CMidiEventSpy spy{[this](const CMidiEventInfo& event) {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(*mutex);
         events.push_back(event);
     }};
 
     std::vector<CMidiEventInfo> Take() {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(*mutex);
         return std::exchange(events, {});
     }
 };
