@@ -111,6 +111,20 @@ std::string SaidAbout(const SRenderTarget& target, const CMessageCapture& captur
                        (reason ? reason.message() + "." : SaidAbout(target, said)));
 }
 
+// FluidSynth's renderer for the piece's synthesizer, its audio file opened.
+CFileRendererPtr OpenFileRenderer(fluid_synth_t* synth, const SRenderTarget& target,
+                                  const CMessageCapture& said) {
+    CFileRendererPtr renderer;
+    {
+        const std::lock_guard lock(g_openingFile);
+        renderer.reset(new_fluid_file_renderer(synth));
+    }
+    if (!renderer) {
+        ThrowWriteError(target, said);
+    }
+    return renderer;
+}
+
 // A synthesizer for one piece, lent the SoundFont loaded once: each piece
 // starts from a new synthesizer's state (its clock too, which places every
 // event in its block), so a piece renders to the same bytes whatever was
@@ -261,14 +275,7 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
 
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
-    CFileRendererPtr renderer;
-    {
-        const std::lock_guard lock(g_openingFile);
-        renderer.reset(new_fluid_file_renderer(synth));
-    }
-    if (!renderer) {
-        ThrowWriteError(target, said);
-    }
+    const CFileRendererPtr renderer = OpenFileRenderer(synth, target, said);
     CPiecePlayer player(piece, synth, m_impl->blockFrames);
     const double pieceSeconds = piece.tempoMap.TicksToMs(piece.totalTicks) / kMillisecondsPerSecond;
     const double blockSeconds = m_impl->blockFrames / kSampleRate;

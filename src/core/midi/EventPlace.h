@@ -1,8 +1,8 @@
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <tuple>
 
 namespace vorlane {
 
@@ -13,7 +13,9 @@ struct SEventPlace {
     std::size_t track = 0;
     std::size_t event = 0;  // its index in its track
 
-    auto operator<=>(const SEventPlace&) const = default;
+    bool operator<(const SEventPlace& other) const {
+        return std::tie(tick, track, event) < std::tie(other.tick, other.track, other.event);
+    }
 };
 
 }  // namespace vorlane
