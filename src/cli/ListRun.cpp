@@ -27,7 +27,7 @@ struct SListed {
 };
 
 SListed ListFile(const std::filesystem::path& file) {
-    const std::string given = file.native();
+    const std::string& given = file.native();
     SListed listed;
     try {
         const CChannelSummaries summaries = SummarizeChannels(ReadSong(file));

@@ -20,6 +20,7 @@ class TestDialog : public QObject {
   private slots:
     void startState();
     void templateControls();
+    void channelControlsSitInTheBottomRowsFreeSpace();
     void keysDoNothingWithoutAlt_data();
     void keysDoNothingWithoutAlt();
     void altMnemonicPressesItsButton_data();
@@ -95,8 +96,23 @@ void TestDialog::templateControls() {
              DialogUnitsToPixels(QRect(235, 50, 50, 14), units));
     QCOMPARE(DialogUnitsToPixels(QRect(0, 0, 293, 73), {6, 13}), QRect(0, 0, 440, 119));
     QCOMPARE(DialogUnitsToPixels(QRect(235, 50, 50, 14), {6, 13}), QRect(353, 81, 75, 23));
+    // Whatever font the desktop has, every text fits its control.
+    for (QWidget* control : rig.dialog->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* label = qobject_cast<QLabel*>(control); label != nullptr) {
+            text = label->text();
+        } else if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr) {
+            text = button->text().remove(QLatin1Char('&'));
+        }
+        QVERIFY2(control->fontMetrics().horizontalAdvance(text) <= control->width(),
+                 qPrintable(text));
+    }
+}
+
+void TestDialog::channelControlsSitInTheBottomRowsFreeSpace() {
     // The channel chooser, its label and Mute sit in the free space of the
     // bottom row, between Rip Melody and Save File, over no other control.
+    CDialogRig rig;
     const QRect rip = rig.dialog->GetDlgItem(IDC_RIPMELODY)->geometry();
     const QRect save = rig.dialog->GetDlgItem(IDC_SAVE)->geometry();
     const QList<QWidget*> controls =
@@ -109,17 +125,6 @@ void TestDialog::templateControls() {
             QVERIFY2(other == added || !other->geometry().intersects(added->geometry()),
                      qPrintable(added->objectName() + " covers " + other->objectName()));
         }
-    }
-    // Whatever font the desktop has, every text fits its control.
-    for (QWidget* control : rig.dialog->findChildren<QWidget*>()) {
-        QString text;
-        if (auto* label = qobject_cast<QLabel*>(control); label != nullptr) {
-            text = label->text();
-        } else if (auto* button = qobject_cast<QAbstractButton*>(control); button != nullptr) {
-            text = button->text().remove(QLatin1Char('&'));
-        }
-        QVERIFY2(control->fontMetrics().horizontalAdvance(text) <= control->width(),
-                 qPrintable(text));
     }
 }
 

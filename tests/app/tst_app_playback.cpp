@@ -9,8 +9,8 @@
 #include <memory>
 #include <thread>
 
-#include "DialogRig.h"
 #include "BlackMidi.h"
+#include "DialogRig.h"
 #include "MidiBytes.h"
 #include "SoundFontSkip.h"
 #include "TestAudio.h"
@@ -291,6 +291,18 @@ void TestPlayback::mediaControlSeeksToItsToPositionAndMutes() {
     QVERIFY_THROWS_EXCEPTION(vorlane::CPlayerError, mci.SetCommand(QStringLiteral("Rewind")));
 }
 
+namespace {
+
+// Plays until the device has its output and the bar has moved.
+void PlayUntilTheBarMoves(QAbstractButton* play, vorlane::test::CPacedAudio& audio,
+                          QProgressBar* bar) {
+    play->click();
+    QTRY_COMPARE(audio.Existing(), 1);
+    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
+}
+
+}  // namespace
+
 // The same against the real player: the sound device goes (its output lives
 // only while something plays), and the next Play plays the ripped copy from
 // its start.
@@ -310,9 +322,10 @@ void TestPlayback::ripDuringPlaybackEndsTheRealPlayersSound() {
         return qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
     };
     auto* bar = qobject_cast<QProgressBar*>(dialog.GetDlgItem(IDC_PROGRESS1));
-    button(IDC_PLAY)->click();
-    QTRY_COMPARE(audio.Existing(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
+    PlayUntilTheBarMoves(button(IDC_PLAY), audio, bar);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
 
     button(IDC_RIPMELODY)->click();
 
@@ -325,9 +338,10 @@ void TestPlayback::ripDuringPlaybackEndsTheRealPlayersSound() {
     QTest::qWait(600);  // a timer still running would move the bar by now
     QCOMPARE(bar->value(), 0);
 
-    button(IDC_PLAY)->click();
-    QTRY_COMPARE(audio.Existing(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(bar->value() > 0, 5000);
+    PlayUntilTheBarMoves(button(IDC_PLAY), audio, bar);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
     QVERIFY(bar->value() < 5000);  // from the start, not from where the rip stopped it
     button(IDC_STOP)->click();
 }
