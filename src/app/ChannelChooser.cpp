@@ -4,10 +4,17 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-void CChannelChooser::SetLines(const QStringList& lines, int current) {
+void CChannelChooser::SetChannels(const std::optional<vorlane::CChannelSummaries>& channels,
+                                  int chosen) {
+    QStringList lines;
+    for (int channel = 1; channel <= 16; ++channel) {
+        lines << (channels ? QString::fromStdString(vorlane::DescribeChannel(
+                                 (*channels)[static_cast<std::size_t>(channel - 1)]))
+                           : QString::number(channel));
+    }
     clear();
     addItems(lines);
-    setCurrentIndex(current);
+    setCurrentIndex(chosen - 1);
     view()->setMinimumWidth(view()->sizeHintForColumn(0) + 2 * view()->frameWidth());
 }
 

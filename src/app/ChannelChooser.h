@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QComboBox>
+#include <optional>
+
+#include "core/midi/ChannelSummary.h"
 
 class QPaintEvent;
 
@@ -14,8 +17,10 @@ class CChannelChooser : public QComboBox {
   public:
     using QComboBox::QComboBox;
 
-    // Replaces the lines, keeping the chosen one at `current`.
-    void SetLines(const QStringList& lines, int current);
+    // Lists channels 1 to 16, each with what it plays, or the numbers alone
+    // before a song is loaded or when its copy cannot be read; `chosen` (1 to
+    // 16) is the chosen one.
+    void SetChannels(const std::optional<vorlane::CChannelSummaries>& channels, int chosen);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

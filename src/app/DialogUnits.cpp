@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QVariant>
+#include <QWidget>
 
 namespace {
 
@@ -33,4 +35,17 @@ QFont DialogFont() {
     QFont font = QGuiApplication::font();
     font.setPointSize(8);
     return font;
+}
+
+void LayOutInDialogUnits(QWidget* dialog) {
+    dialog->setFont(DialogFont());
+    const SDialogBaseUnits units = BaseUnitsOf(dialog->font());
+    dialog->resize(DialogUnitsToPixels(dialog->property("dialogUnits").toRect(), units).size());
+    const auto controls = dialog->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* control : controls) {
+        const QVariant rect = control->property("dialogUnits");
+        if (rect.isValid()) {
+            control->setGeometry(DialogUnitsToPixels(rect.toRect(), units));
+        }
+    }
 }

@@ -1,9 +1,12 @@
 #include "app/FileDrop.h"
 
 #include <QByteArray>
+#include <QDropEvent>
+#include <QEvent>
 #include <QList>
 #include <QMimeData>
 #include <QUrl>
+#include <QWidget>
 
 std::optional<std::filesystem::path> DroppedFile(const QMimeData* data) {
     if (data == nullptr || !data->hasUrls()) {
@@ -23,4 +26,31 @@ std::optional<std::filesystem::path> DroppedFile(const QMimeData* data) {
         return std::nullopt;
     }
     return path;
+}
+
+CFileDropTarget::CFileDropTarget(QWidget* window, CanLoad canLoad, Load load)
+    : QObject(window), m_canLoad(std::move(canLoad)), m_load(std::move(load)) {
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+}
+
+bool CFileDropTarget::eventFilter(QObject* /*watched*/, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop) {
+        return false;
+    }
+    auto* drop = static_cast<QDropEvent*>(event);  // drag events are drop events too
+    const std::optional<std::filesystem::path> file = DroppedFile(drop->mimeData());
+    if (!file || !m_canLoad()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type == QEvent::Drop) {
+        // Loaded once the drop is over, so that the program the file came
+        // from is not kept waiting while a message is shown.
+        QMetaObject::invokeMethod(
+            this, [this, dropped = *file] { m_load(dropped); }, Qt::QueuedConnection);
+    }
+    return true;
 }

@@ -1,13 +1,17 @@
 #include "app/mediactl.h"
 
+#include <cstdio>
+
 Cmci::Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent)
     : QObject(parent), m_player(std::move(player)) {
-    // A queued connection copies the event through its meta-type.
-    qRegisterMetaType<vorlane::EPlayerEvent>();
     // The player posts from its own thread, and stops posting before it goes
     // (in the destructor below).
     m_player->SetEventPoster([this](vorlane::EPlayerEvent event, const std::string& reason) {
-        emit ControlEvent(event, QString::fromStdString(reason));
+        if (event == vorlane::kEventAudioFailed) {
+            emit ControlEvent30(QString::fromStdString(reason));
+        } else {
+            emit ControlEvent38();
+        }
     });
 }
 
@@ -40,20 +44,23 @@ void Cmci::SetMutedChannels(vorlane::CChannelSet channels) {
     m_player->SetMutedChannels(channels);
 }
 
-void Cmci::SetCommand(const QString& command) {
-    if (command == QLatin1String("Open")) {
-        m_player->Open();
-    } else if (command == QLatin1String("Close")) {
-        m_player->Close();
-    } else if (command == QLatin1String("Play")) {
-        m_player->Play();
-    } else if (command == QLatin1String("Stop")) {
-        m_player->Stop();
-    } else if (command == QLatin1String("Seek")) {
-        m_player->Seek(m_to);
-    } else {
-        throw vorlane::CPlayerError("The player does not know the command \"" +
-                                    command.toStdString() + "\".");
+void Cmci::SetCommand(ECommand command) {
+    switch (command) {
+        case ECommand::Open:
+            m_player->Open();
+            return;
+        case ECommand::Close:
+            m_player->Close();
+            return;
+        case ECommand::Play:
+            m_player->Play();
+            return;
+        case ECommand::Stop:
+            m_player->Stop();
+            return;
+        case ECommand::Seek:
+            m_player->Seek(m_to);
+            return;
     }
 }
 
@@ -63,4 +70,8 @@ std::int32_t Cmci::GetLength() const {
 
 std::int32_t Cmci::GetPosition() const {
     return m_player->GetPosition();
+}
+
+void Cmci::EventFailed(const QString& what) const {
+    std::fprintf(stderr, "vorlane: after playback stopped: %s\n", what.toLocal8Bit().constData());
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMetaType>
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -10,16 +9,19 @@
 #include "core/midi/ChannelRip.h"
 #include "player/MediaPlayer.h"
 
-Q_DECLARE_METATYPE(vorlane::EPlayerEvent)
-
-// The dialog's thin wrapper around the hidden MIDI player: one call per
-// operation, and the player's events as a signal.
+// The dialog's one door to the hidden MIDI player: one typed call per
+// operation, and the player's two events as signals.
 class Cmci : public QObject {
     Q_OBJECT
 
   public:
+    // What SetCommand asks of the player.
+    enum class ECommand { Open, Close, Play, Stop, Seek };
+
     explicit Cmci(std::unique_ptr<vorlane::CMediaPlayer> player, QObject* parent = nullptr);
     ~Cmci() override;
+    Cmci(const Cmci&) = delete;
+    Cmci& operator=(const Cmci&) = delete;
 
     // Start-up properties. Commands always complete before they return and
     // the player shares nothing with other programs, so wait and shareable
@@ -31,22 +33,27 @@ class Cmci : public QObject {
 
     // The file's path as bytes, as the system names it.
     void SetFileName(const std::filesystem::path& name);
-    // Where "Seek" goes, in milliseconds.
+    // Where ECommand::Seek goes, in milliseconds.
     void SetTo(std::int32_t ms);
     // The channels silenced in playback (bit n - 1 for channel n).
     void SetMutedChannels(vorlane::CChannelSet channels);
-    // "Open", "Close", "Play", "Stop" or "Seek" (to the To position); throws
-    // vorlane::CPlayerError on failure.
-    void SetCommand(const QString& command);
+    // Throws vorlane::CPlayerError on failure.
+    void SetCommand(ECommand command);
 
     std::int32_t GetLength() const;
     std::int32_t GetPosition() const;
 
+    // A handler of one of the events failed: the failure goes back to the
+    // player, which has no one to show it to and writes it in its log.
+    void EventFailed(const QString& what) const;
+
   signals:
-    // A player event, emitted on the player's own thread: connect to it with
-    // Qt::QueuedConnection to have it on the GUI thread. `reason` says why the
-    // sound stopped (kEventAudioFailed); empty for the end of the piece.
-    void ControlEvent(vorlane::EPlayerEvent event, QString reason);
+    // The player's events, emitted on its own thread: connect to them with
+    // Qt::QueuedConnection to have them on the GUI thread.
+    // Event 30: the sound stopped by itself, and why.
+    void ControlEvent30(const QString& reason);
+    // Event 38: the piece has played to its end.
+    void ControlEvent38();
 
   private:
     std::unique_ptr<vorlane::CMediaPlayer> m_player;

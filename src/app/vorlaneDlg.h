@@ -11,58 +11,31 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <span>
-#include <string>
-#include <variant>
 
 #include "app/DialogPrompts.h"
 #include "app/mediactl.h"
-#include "core/files/WorkingCopy.h"
+#include "core/song/LoadWorker.h"
+#include "core/song/Song.h"
 #include "player/MediaPlayer.h"
 
 class CChannelChooser;
+class CChannelPanel;
 class CSeekBar;
-class QAbstractButton;
 class QCheckBox;
-class QComboBox;
-class QDragEnterEvent;
-class QDragMoveEvent;
-class QDropEvent;
 class QLabel;
-class QMimeData;
 class QPushButton;
 
 namespace Ui {
 class CVorlaneDlg;
 }
 
-// The main dialog: the whole user interface. Its handlers orchestrate; the
-// file work and the MIDI walking live in the core, the sound in the player.
+// The main dialog: the whole user interface. Its handlers orchestrate, step
+// by step; the song's files live in the core (CSong), the sound in the player
+// behind m_mci.
 class CVorlaneDlg : public QDialog {
     Q_OBJECT
 
   public:
-    using ClickHandler = void (CVorlaneDlg::*)();
-    using TimerHandler = void (CVorlaneDlg::*)(unsigned timerId);
-    using Event30Handler = void (CVorlaneDlg::*)(std::int32_t*);
-    using Event38Handler = void (CVorlaneDlg::*)(std::int16_t*);
-    // A control that hands over a value: the item chosen, the place asked for.
-    using ValueHandler = void (CVorlaneDlg::*)(int value);
-
-    // Which control's click or value, or which timer, goes to which handler.
-    struct CMessageEntry {
-        int id;
-        std::variant<ClickHandler, TimerHandler, ValueHandler> handler;
-    };
-    // Which player event goes to which handler.
-    struct CEventSinkEntry {
-        vorlane::EPlayerEvent event;
-        std::variant<Event30Handler, Event38Handler> handler;
-    };
-    static std::span<const CMessageEntry> MessageMap();
-    static std::span<const CEventSinkEntry> EventSinkMap();
-
     CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
                 std::unique_ptr<CDialogPrompts> prompts = std::make_unique<CQtDialogPrompts>(),
                 QWidget* parent = nullptr);
@@ -74,7 +47,7 @@ class CVorlaneDlg : public QDialog {
     // Close, the window's close button and the window manager's close end here.
     void reject() override;
 
-    // The handlers, reached through the two tables.
+    // The handlers, wired by the message table and the event-sink table.
     void OnLoad();
     void OnPlay();
     void OnStop();
@@ -82,10 +55,10 @@ class CVorlaneDlg : public QDialog {
     void OnRipMelody();
     void OnSave();
     void OnCancel();
-    void OnControlEvent30(std::int32_t* value);
-    void OnControlEvent38(std::int16_t* value);
-    void OnChooseChannel(int index);
-    void OnMute();
+    void OnControlEvent30(const QString& reason);
+    void OnControlEvent38();
+    void OnChooseChannel(int channel);
+    void OnMute(vorlane::CChannelSet muted);
     void OnSeek(int position);
 
     // Loads `path` as Load File loads the file chosen in its dialog, the same
@@ -98,10 +71,11 @@ class CVorlaneDlg : public QDialog {
     // shows at start, once a drop is over.
     void LoadFileSoon(const std::filesystem::path& path);
 
-    // Copies the chosen file into the working copy; false, with the reason a
-    // person reads, when either cannot be opened or the chosen file is the
-    // working copy itself.
-    bool CopyToWorkingCopy(std::string& reason);
+    // Starts copying the chosen file into the working copy, off this thread;
+    // the Load goes on in OnWorkingCopyMade once it is made.
+    void CopyToWorkingCopy();
+    // Whether a Load's copy is still being made.
+    bool IsLoading() const { return m_loadUnderWay != 0; }
 
     bool IsProgressTimerRunning() const { return m_timer1.isActive(); }
     // The channel Rip Melody silences, and Mute silences in playback: 1 to 16.
@@ -109,42 +83,32 @@ class CVorlaneDlg : public QDialog {
     QString WorkingFolder() const;
 
   protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
   private:
-    bool ActOnMnemonic(QObject* watched, QEvent* event);
-    void BindControl(const CMessageEntry& entry);
-    void FollowRipMelodysState();
-    void ShowChannels();
-    void ApplyMute();
-    void LayOutInDialogUnits();
     void OnInitDialog();
     void BindMessageMap();
     void BindEventSinkMap();
+    template <typename Sender, typename Signal, typename... Args>
+    void Bind(Sender* sender, Signal signal, void (CVorlaneDlg::*handler)(Args...));
     // Runs a button or timer handler; an error it raises ends it and is shown
     // in a stop box, and the dialog keeps running.
     void RunHandler(const std::function<void()>& handler);
-    void ShowError(const std::exception_ptr& error);
-    void DispatchControlEvent(vorlane::EPlayerEvent event, const QString& reason);
+    // Runs an event handler; an error it raises goes back to the player.
+    void RunEventHandler(const std::function<void()>& handler);
     void MessageBox(const QString& text, const QString& caption = {},
                     QMessageBox::Icon icon = QMessageBox::NoIcon);
-    void ResetProgress();
+
     void StopForLoad();
     void LoadShownPath(const QString& path);
     void LoadChosenFile(const std::filesystem::path& path);
-    bool OpenNewWorkingCopy();
-    void OpenInPlayer();
-    void RefuseLoad(const QString& shownPath, const std::string& reason);
+    void OnWorkingCopyMade(std::uint64_t load, const vorlane::SLoadedSong& loaded);
+    void RefuseLoad(const QString& shownName, const std::string& reason);
+    void OpenWorkingCopy();
+    void ReopenAfterPlayback();
+    void ResetProgress();
     void SayWorkingCopyReplaced(const QString& firstLine);
     void DisableWorkingCopyButtons();
-    void ReopenAfterPlayback();
-    bool AcceptsDrop(const QMimeData* dragged) const;
-    std::filesystem::path WorkingFilePath(const std::string& bareName) const;
-    std::filesystem::path WorkingCopyPath() const;
 
     std::unique_ptr<Ui::CVorlaneDlg> m_ui;
     std::unique_ptr<CDialogPrompts> m_prompts;
@@ -160,19 +124,14 @@ class CVorlaneDlg : public QDialog {
     QIcon m_hIcon;
     CChannelChooser* m_cbChannel = nullptr;  // the channel Rip Melody silences
     QCheckBox* m_chkMute = nullptr;          // silences that channel in playback
+    CChannelPanel* m_channels = nullptr;     // the chooser and Mute together
     int m_nRipChannel = 9;
 
-    QString m_stopReason;  // why the sound last stopped by itself, for OnControlEvent30
-    // Names are bytes, as the system keeps them; QStrings only show them.
-    std::filesystem::path m_workingFolder;  // the chosen file's folder, where every file lies
-    std::string m_chosenName;               // the chosen file's bare name
-    // The working copy as this window's last Load or Rip left it; nothing once
-    // saved away or before a Load. Rip Melody and Save File act only on it.
-    std::optional<vorlane::SWorkingCopyStamp> m_workingCopy;
-    QTimer m_timer1;    // moves the progress bar while a piece plays
-    QTimer m_loadSoon;  // LoadFileSoon's, and the file it loads
-    std::filesystem::path m_fileToLoad;
-    QPixmap m_tile;  // the background tile, decoded once
+    vorlane::CSong m_song;             // the chosen file, the working folder, the working copy
+    QTimer m_timer1;                   // moves the progress bar while a piece plays
+    QPixmap m_tile;                    // the background tile, decoded once
+    std::uint64_t m_loadUnderWay = 0;  // the Load whose copy is being made; 0: none
+    vorlane::CLoadWorker m_loads;      // last: its thread hands results to this dialog
 };
 
 // The name of the program file without folder and extension: the caption of

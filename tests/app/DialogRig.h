@@ -24,10 +24,15 @@
 using vorlane::test::ReadFile;
 using vorlane::test::WriteFile;
 
+// A Load's copy is made off the dialog's thread: the rest of it follows once
+// the event loop turns.
+inline void WaitForLoad(const CVorlaneDlg& dialog) {
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsLoading(), 10000);
+}
+
 struct CDialogRig {
     QTemporaryDir folder;
     CPlayerScript script;
-    QStringList startLog;  // what the dialog's start told the player
     CScriptedPrompts* prompts = nullptr;
     std::unique_ptr<CVorlaneDlg> dialog;
 
@@ -40,7 +45,6 @@ struct CDialogRig {
         prompts = ownedPrompts.get();
         dialog = std::make_unique<CVorlaneDlg>(std::make_unique<CRecordingPlayer>(script),
                                                std::move(ownedPrompts));
-        startLog = script.log;
         script.log.clear();
     }
 
@@ -84,6 +88,12 @@ struct CDialogRig {
     void Load(const QString& path) {
         prompts->chosenFiles.push_back(QDir(folder.path()).filePath(path));
         Click(IDC_LOAD);
+        WaitForLoad(*dialog);
+    }
+    // A file named on the command line, bytes as they are.
+    void LoadFile(const std::filesystem::path& path) {
+        dialog->LoadFile(path);
+        WaitForLoad(*dialog);
     }
     // Stop gives Play back with nothing loaded, which is all some tests need.
     void Play() {

@@ -26,7 +26,15 @@ struct CPlayerScript {
     std::set<std::string> failingCommands;
     std::map<std::string, std::string> failureTexts;  // by command; else a text of its own
     std::string fileName;
+    bool notify = false;  // events are raised only while on, as the real player does
     vorlane::CMediaPlayer::EventPoster poster;
+
+    // Raises an event as the real player would, from the calling thread.
+    void Raise(vorlane::EPlayerEvent event, const std::string& reason = {}) const {
+        if (notify && poster) {
+            poster(event, reason);
+        }
+    }
 };
 
 class CRecordingPlayer : public vorlane::CMediaPlayer {
@@ -34,7 +42,10 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
     explicit CRecordingPlayer(CPlayerScript& script) : m_script(script) {}
 
     void SetEventPoster(EventPoster poster) override { m_script.poster = std::move(poster); }
-    void SetNotify(bool on) override { Log(QStringLiteral("notify=%1").arg(on)); }
+    void SetNotify(bool on) override {
+        Log(QStringLiteral("notify=%1").arg(on));
+        m_script.notify = on;
+    }
     void SetDeviceType(const std::string& type) override {
         Log(QStringLiteral("deviceType=\"%1\"").arg(QString::fromStdString(type)));
     }

@@ -19,6 +19,7 @@ class TestDialog : public QObject {
 
   private slots:
     void startState();
+    void coloursAsPainted();
     void templateControls();
     void channelControlsSitInTheBottomRowsFreeSpace();
     void keysDoNothingWithoutAlt_data();
@@ -37,27 +38,60 @@ void TestDialog::startState() {
     CDialogRig rig;
     CVorlaneDlg& dialog = *rig.dialog;
 
-    QCOMPARE(dialog.windowTitle(), QStringLiteral(VORLANE_WINDOW_TITLE));
-    QVERIFY(!dialog.windowTitle().isEmpty());
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Quillmere"));
     QVERIFY(dialog.windowIcon().availableSizes().contains(QSize(32, 32)));
     QCOMPARE(dialog.minimumSize(), dialog.maximumSize());
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(!dialog.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
 
     QCOMPARE(qobject_cast<QLabel*>(dialog.GetDlgItem(IDC_FILENAME))->text(), QString());
-    // Wait and shareable stop at the wrapper: they change nothing in this player.
-    QCOMPARE(rig.startLog,
-             QStringList({QStringLiteral("notify=1"), QStringLiteral("deviceType=\"\"")}));
     QCOMPARE(rig.EnabledButtons(), QStringList({"Close", "Load File", "Stop"}));
     QVERIFY(!dialog.IsProgressTimerRunning());
 
-    auto* bar = qobject_cast<QProgressBar*>(dialog.GetDlgItem(IDC_PROGRESS1));
-    QCOMPARE(bar->palette().color(QPalette::Highlight), QColor(0, 225, 200));
-    for (int id : {IDC_STATIC, IDC_FILENAME}) {
-        auto* label = qobject_cast<QLabel*>(dialog.GetDlgItem(id));
-        QCOMPARE(label->palette().color(QPalette::WindowText), QColor(255, 255, 0));
-        QVERIFY(!label->autoFillBackground());
+    // The start-up turned the player's events on: the end of a piece gives
+    // Play back.
+    rig.script.Raise(vorlane::kEventPlaybackEnded);
+    QTRY_VERIFY(rig.Enabled(IDC_PLAY));
+}
+
+namespace {
+
+// Whether some pixel of `area` in `image` is near `colour`.
+bool Shows(const QImage& image, const QRect& area, const QColor& colour) {
+    constexpr int kNear = 48;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green()) +
+                    std::abs(pixel.blue() - colour.blue()) <
+                kNear) {
+                return true;
+            }
+        }
     }
+    return false;
+}
+
+}  // namespace
+
+// As painted, not as set: the labels' texts in yellow on the tiles, the
+// progress bar's filled part in its own colour, the buttons' texts not yellow.
+void TestDialog::coloursAsPainted() {
+    CDialogRig rig;
+    auto* bar = qobject_cast<QProgressBar*>(rig.dialog->GetDlgItem(IDC_PROGRESS1));
+    bar->setRange(0, 100);
+    bar->setValue(100);
+    qobject_cast<QLabel*>(rig.dialog->GetDlgItem(IDC_FILENAME))->setText(QStringLiteral("WWWW"));
+    const QImage painted = rig.dialog->grab().toImage();
+    const QColor yellow(255, 255, 0);
+
+    for (int id : {IDC_STATIC, IDC_FILENAME}) {
+        QVERIFY2(Shows(painted, rig.dialog->GetDlgItem(id)->geometry(), yellow),
+                 qPrintable(QString::number(id)));
+    }
+    QVERIFY(!Shows(painted, rig.dialog->GetDlgItem(IDC_LOAD)->geometry(), yellow));
+    const QRect barArea = bar->geometry().adjusted(3, 3, -3, -3);
+    QVERIFY(Shows(painted, barArea, QColor(0, 225, 200)));
 }
 
 void TestDialog::templateControls() {

@@ -410,7 +410,7 @@ void TestFlows::aSongInALatin1Folder() {
         QFile::decodeName(QByteArray::fromStdString((folder / "song.mid").native()));
 
     if (openedBy == EOpenedBy::CommandLine) {
-        rig.dialog->LoadFile(folder / "song.mid");
+        rig.LoadFile(folder / "song.mid");
     } else {
         rig.Load(shown);
     }

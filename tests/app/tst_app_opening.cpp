@@ -236,7 +236,7 @@ void TestOpening::fileAtStartLoadsAsLoadFileWould() {
     }
     rig.script.length = 4000;
 
-    rig.dialog->LoadFile(std::filesystem::path(path.toStdString()));
+    rig.LoadFile(std::filesystem::path(path.toStdString()));
     QDir::setCurrent(before);
 
     QCOMPARE(rig.ShownName(), shownName);
@@ -337,6 +337,7 @@ void TestOpening::dropOfOneFileLoadsIt() {
     QCOMPARE(drop.isAccepted(), taken);
     if (taken) {
         QTRY_COMPARE(rig.ShownName(), QStringLiteral("song.mid"));  // once the drop is over
+        WaitForLoad(*rig.dialog);
     }
     QCoreApplication::processEvents();
 

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QTest>
+#include <QThread>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -57,14 +58,14 @@ class TestPlayback : public QObject {
     void ripDuringPlaybackEndsThePlaying();
     void ripDuringPlaybackEndsTheRealPlayersSound();
     void aLongPieceGetsAFull32BitRange();
-    void mediaControlSeeksToItsToPositionAndMutes();
+    void mediaControlDeliversEachEventWithItsReason();
     void stopAndCloseAnswerAtOnceOnADenseFile();
 };
 
 void TestPlayback::playThenTimerTicksMoveTheBar() {
     CDialogRig rig;
     rig.script.length = 10000;
-    rig.dialog->OnControlEvent38(nullptr);  // the bar's range over the piece
+    rig.dialog->OnControlEvent38();  // the bar's range over the piece
     rig.Play();
 
     QCOMPARE(rig.script.log, QStringList{QStringLiteral("Play")});
@@ -81,7 +82,7 @@ void TestPlayback::playThenTimerTicksMoveTheBar() {
 void TestPlayback::stopGivesTheButtonsBackAndKeepsTheBar() {
     CDialogRig rig;
     rig.script.length = 10000;
-    rig.dialog->OnControlEvent38(nullptr);
+    rig.dialog->OnControlEvent38();
     rig.Play();
     rig.script.position = 700;
     rig.dialog->OnTimer(kProgressTimerId);
@@ -159,7 +160,9 @@ void TestPlayback::playbackEndGivesTheButtonsBack() {
     }
     QCOMPARE(rig.Bar()->maximum(), savedBeforePlaying ? 2000 : 3000);
     QCOMPARE(rig.Bar()->value(), savedBeforePlaying ? 1500 : 0);
-    QVERIFY(rig.dialog->IsProgressTimerRunning());
+    // The progress timer goes on after the end: the bar follows the reopened piece.
+    rig.script.position = 800;
+    QTRY_COMPARE_WITH_TIMEOUT(rig.Bar()->value(), 800, 2000);
 
     // Play again: still one timer
     rig.Click(IDC_PLAY);
@@ -266,29 +269,39 @@ void TestPlayback::ripDuringPlaybackEndsThePlaying() {
 void TestPlayback::aLongPieceGetsAFull32BitRange() {
     CDialogRig rig;
     rig.script.length = 100000;  // 100 s in milliseconds
-    rig.dialog->OnControlEvent30(nullptr);
+    rig.dialog->OnControlEvent30({});
     QCOMPARE(rig.Bar()->maximum(), 100000);
     rig.script.length = 2000000000;
-    rig.dialog->OnControlEvent30(nullptr);
+    rig.dialog->OnControlEvent30({});
     QCOMPARE(rig.Bar()->maximum(), 2000000000);
 }
 
-// The wrapper's jump and mute: one call to the player each, a jump to the To
-// position as a media control's Seek goes.
-void TestPlayback::mediaControlSeeksToItsToPositionAndMutes() {
+// The player's events, posted from its own thread, reach the dialog's
+// thread each as its own signal, event 30 with its reason; an event raised
+// while events are off (before the dialog's start-up turns them on) is never
+// seen.
+void TestPlayback::mediaControlDeliversEachEventWithItsReason() {
     CPlayerScript script;
     Cmci mci(std::make_unique<CRecordingPlayer>(script));
-    mci.SetTo(2500);
-    QVERIFY(script.log.isEmpty());
-    mci.SetCommand(QStringLiteral("Seek"));
-    mci.SetTo(0);
-    mci.SetCommand(QStringLiteral("Seek"));
-    mci.SetMutedChannels(vorlane::CChannelSet().set(3));  // channel 4
-    mci.SetMutedChannels({});
+    QStringList seen;
+    QObject::connect(
+        &mci, &Cmci::ControlEvent30, &mci,
+        [&](const QString& reason) {
+            QCOMPARE(QThread::currentThread(), mci.thread());
+            seen << "30: " + reason;
+        },
+        Qt::QueuedConnection);
+    QObject::connect(
+        &mci, &Cmci::ControlEvent38, &mci, [&] { seen << QStringLiteral("38"); },
+        Qt::QueuedConnection);
 
-    QCOMPARE(script.log, QStringList({"Seek 2500", "Seek 0", "muted=0000000000001000",
-                                      "muted=0000000000000000"}));
-    QVERIFY_THROWS_EXCEPTION(vorlane::CPlayerError, mci.SetCommand(QStringLiteral("Rewind")));
+    std::thread([&] {
+        script.poster(vorlane::kEventAudioFailed, kServerGone);
+        script.poster(vorlane::kEventPlaybackEnded, {});
+    }).join();
+    QVERIFY(seen.isEmpty());  // not before the event loop turns
+
+    QTRY_COMPARE(seen, QStringList({"30: " + QString::fromStdString(kServerGone), "38"}));
 }
 
 namespace {
@@ -318,6 +331,7 @@ void TestPlayback::ripDuringPlaybackEndsTheRealPlayersSound() {
     CScriptedPrompts* prompts = real.prompts;
     vorlane::test::CPacedAudio& audio = real.audio;
     dialog.LoadFile(song);
+    WaitForLoad(dialog);
     const auto button = [&](int id) {
         return qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id));
     };
@@ -362,6 +376,7 @@ void TestPlayback::stopAndCloseAnswerAtOnceOnADenseFile() {
     CVorlaneDlg& dialog = *real.dialog;
     CScriptedPrompts* prompts = real.prompts;
     dialog.LoadFile(song);
+    WaitForLoad(dialog);
     QCOMPARE(prompts->messages.size(), std::size_t{0});
     const auto click = [&](int id) {
         qobject_cast<QAbstractButton*>(dialog.GetDlgItem(id))->click();

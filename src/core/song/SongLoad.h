@@ -1,0 +1,43 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/files/WorkingCopy.h"
+#include "core/midi/ChannelSummary.h"
+#include "core/midi/PlayableMidi.h"
+
+namespace vorlane {
+
+// What Load's copy brings back: the working copy made beside the chosen file,
+// and the song as it was read from it, once.
+struct SLoadedSong {
+    std::filesystem::path chosen;  // as given, its path's bytes
+    ECopyResult result = ECopyResult::Copied;
+    // Why the copy was not made, in words for a person, without the chosen
+    // file's name: the system's ("No such file or directory") or ours.
+    std::string reason;
+    // A read or write error part-way through the copy, to be shown as the
+    // error it is; the old working copy stays as it was.
+    std::exception_ptr error;
+    SWorkingCopyStamp stamp;  // of the new working copy
+    // Ready to play; none when the bytes are no playable MIDI, and the player
+    // then says why as it opens the working copy.
+    std::shared_ptr<const CPlayableMidi> piece;
+    // What each channel plays; none when the copy is no MIDI file.
+    std::optional<CChannelSummaries> channels;
+
+    bool IsCopied() const { return !error && result == ECopyResult::Copied; }
+};
+
+// The heavy part of a Load, for a thread other than the window's: clears what
+// killed writers left in the chosen file's folder, copies the chosen file into
+// the working copy beside it, then reads the song from the copy. Never throws:
+// what went wrong comes back with the song. Touches nothing but the two files
+// and their folder.
+SLoadedSong LoadSong(const std::filesystem::path& chosen);
+
+}  // namespace vorlane
