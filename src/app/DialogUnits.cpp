@@ -49,3 +49,10 @@ void LayOutInDialogUnits(QWidget* dialog) {
         }
     }
 }
+
+void LayOutFixedDialog(QWidget* dialog) {
+    LayOutInDialogUnits(dialog);
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    dialog->setFixedSize(dialog->size());
+}

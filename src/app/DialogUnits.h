@@ -24,6 +24,9 @@ QRect DialogUnitsToPixels(const QRect& dialogUnits, const SDialogBaseUnits& unit
 // the form holds for it (its "dialogUnits" property), in pixels for the font
 // the dialog is shown in, so the texts fit whatever font the desktop has.
 void LayOutInDialogUnits(QWidget* dialog);
+// The same, and the dialog's size then fixed: a title and a close button,
+// nothing to minimise, maximise or resize.
+void LayOutFixedDialog(QWidget* dialog);
 
 // The font the dialog is laid out in: the desktop's own family at 8 points.
 QFont DialogFont();

@@ -21,6 +21,7 @@
 #include "app/HandlerGuard.h"
 #include "app/SeekBar.h"
 #include "app/ShownNames.h"
+#include "app/SongLoads.h"
 #include "app/resource.h"
 #include "core/files/ChannelListing.h"
 #include "ui_vorlaneDlg.h"
@@ -44,16 +45,7 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
       m_prompts(std::move(prompts)),
       m_mci(std::move(player)),
       m_hIcon((InitResources(), QString::fromLatin1(kIconResource))),
-      m_tile(QString::fromLatin1(kTileResource)),
-      m_loads([this](std::uint64_t load, vorlane::SLoadedSong loaded) {
-          // From the worker's thread to this one; dropped if the dialog has gone.
-          QMetaObject::invokeMethod(
-              this,
-              [this, load, song = std::make_shared<vorlane::SLoadedSong>(std::move(loaded))] {
-                  OnWorkingCopyMade(load, *song);
-              },
-              Qt::QueuedConnection);
-      }) {
+      m_tile(QString::fromLatin1(kTileResource)) {
     m_ui->setupUi(this);
     m_btnLoad = m_ui->IDC_LOAD;
     m_btnRip = m_ui->IDC_RIPMELODY;
@@ -64,12 +56,7 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     m_cbChannel = m_ui->IDC_CHANNEL;
     m_chkMute = m_ui->IDC_MUTE;
 
-    LayOutInDialogUnits(this);
-    // A fixed dialog: a title and a close button, nothing to minimise,
-    // maximise or resize.
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-    setFixedSize(size());
+    LayOutFixedDialog(this);
     new CDialogKeys(this);
     m_channels = new CChannelPanel(m_ui->IDC_STATIC_CHANNEL, m_cbChannel, m_chkMute, m_btnRip);
 
@@ -105,6 +92,7 @@ void CVorlaneDlg::BindMessageMap() {
     Bind(m_channels, &CChannelPanel::ChannelChosen, &CVorlaneDlg::OnChooseChannel);
     Bind(m_channels, &CChannelPanel::MutedChanged, &CVorlaneDlg::OnMute);
     Bind(m_progress, &CSeekBar::SeekRequested, &CVorlaneDlg::OnSeek);
+    Bind(&m_loads, &CSongLoads::Loaded, &CVorlaneDlg::OnWorkingCopyMade);
 }
 
 // The player emits from its own thread: queued, each event reaches its
@@ -155,32 +143,17 @@ void CVorlaneDlg::OnInitDialog() {
 }
 
 QWidget* CVorlaneDlg::GetDlgItem(int id) const {
-    switch (id) {
-        case IDCANCEL:
-            return m_ui->IDCANCEL;
-        case IDC_LOAD:
-            return m_btnLoad;
-        case IDC_PLAY:
-            return m_btnPlay;
-        case IDC_STOP:
-            return m_ui->IDC_STOP;
-        case IDC_PROGRESS1:
-            return m_progress;
-        case IDC_STATIC:
-            return m_ui->IDC_STATIC;
-        case IDC_FILENAME:
-            return m_stFileName;
-        case IDC_RIPMELODY:
-            return m_btnRip;
-        case IDC_SAVE:
-            return m_btnSave;
-        case IDC_CHANNEL:
-            return m_cbChannel;
-        case IDC_MUTE:
-            return m_chkMute;
-        default:
-            return nullptr;
+    const std::pair<int, QWidget*> items[] = {
+        {IDCANCEL, m_ui->IDCANCEL},   {IDC_LOAD, m_btnLoad},       {IDC_PLAY, m_btnPlay},
+        {IDC_STOP, m_ui->IDC_STOP},   {IDC_PROGRESS1, m_progress}, {IDC_STATIC, m_ui->IDC_STATIC},
+        {IDC_FILENAME, m_stFileName}, {IDC_RIPMELODY, m_btnRip},   {IDC_SAVE, m_btnSave},
+        {IDC_CHANNEL, m_cbChannel},   {IDC_MUTE, m_chkMute}};
+    for (const auto& [itemId, item] : items) {
+        if (itemId == id) {
+            return item;
+        }
     }
+    return nullptr;
 }
 
 void CVorlaneDlg::paintEvent(QPaintEvent* /*event*/) {
@@ -275,27 +248,26 @@ void CVorlaneDlg::CopyToWorkingCopy() {
 }
 
 // The rest of a Load, once its copy is made; a newer Load's copy is awaited.
-void CVorlaneDlg::OnWorkingCopyMade(std::uint64_t load, const vorlane::SLoadedSong& loaded) {
+void CVorlaneDlg::OnWorkingCopyMade(std::uint64_t load,
+                                    const std::shared_ptr<const vorlane::SLoadedSong>& loaded) {
     if (load != m_loadUnderWay) {
         return;
     }
     m_loadUnderWay = 0;
-    RunHandler([this, &loaded] {
-        if (loaded.error) {
-            std::rethrow_exception(loaded.error);
-        }
-        if (!loaded.IsCopied()) {
-            RefuseLoad(m_strFileName, loaded.reason);
-            return;
-        }
-        m_song.Adopt(loaded);
-        OpenWorkingCopy();
-        m_btnPlay->setEnabled(true);
-        m_btnRip->setEnabled(true);
-        m_btnSave->setEnabled(false);
-        ResetProgress();
-        m_channels->Show(loaded.channels);
-    });
+    if (loaded->error) {
+        std::rethrow_exception(loaded->error);
+    }
+    if (!loaded->IsCopied()) {
+        RefuseLoad(m_strFileName, loaded->reason);
+        return;
+    }
+    m_song.Adopt(*loaded);
+    OpenWorkingCopy();
+    m_btnPlay->setEnabled(true);
+    m_btnRip->setEnabled(true);
+    m_btnSave->setEnabled(false);
+    ResetProgress();
+    m_channels->Show(loaded->channels);
 }
 
 // A load that ends before the copy: "Can't create Temp file", then which file and why.
@@ -395,16 +367,9 @@ void CVorlaneDlg::OnTimer(unsigned /*timerId*/) {
 // The sound stopped by itself: as at the end of the piece, and then the stop
 // box says why, even when the working copy could not be opened again.
 void CVorlaneDlg::OnControlEvent30(const QString& reason) {
-    std::exception_ptr reopening;
-    try {
-        ReopenAfterPlayback();
-    } catch (...) {
-        reopening = std::current_exception();
-    }
-    MessageBox(PlaybackStopped(reason), {}, QMessageBox::Critical);
-    if (reopening) {
-        std::rethrow_exception(reopening);
-    }
+    const auto sayWhy =
+        qScopeGuard([&] { MessageBox(PlaybackStopped(reason), {}, QMessageBox::Critical); });
+    ReopenAfterPlayback();
 }
 
 void CVorlaneDlg::OnControlEvent38() {

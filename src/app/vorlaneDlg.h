@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "app/DialogPrompts.h"
+#include "app/SongLoads.h"
 #include "app/mediactl.h"
-#include "core/song/LoadWorker.h"
 #include "core/song/Song.h"
 #include "player/MediaPlayer.h"
 
@@ -102,7 +102,8 @@ class CVorlaneDlg : public QDialog {
     void StopForLoad();
     void LoadShownPath(const QString& path);
     void LoadChosenFile(const std::filesystem::path& path);
-    void OnWorkingCopyMade(std::uint64_t load, const vorlane::SLoadedSong& loaded);
+    void OnWorkingCopyMade(std::uint64_t load,
+                           const std::shared_ptr<const vorlane::SLoadedSong>& loaded);
     void RefuseLoad(const QString& shownName, const std::string& reason);
     void OpenWorkingCopy();
     void ReopenAfterPlayback();
@@ -130,8 +131,8 @@ class CVorlaneDlg : public QDialog {
     vorlane::CSong m_song;             // the chosen file, the working folder, the working copy
     QTimer m_timer1;                   // moves the progress bar while a piece plays
     QPixmap m_tile;                    // the background tile, decoded once
+    CSongLoads m_loads;                // Load's copies, made off this thread
     std::uint64_t m_loadUnderWay = 0;  // the Load whose copy is being made; 0: none
-    vorlane::CLoadWorker m_loads;      // last: its thread hands results to this dialog
 };
 
 // The name of the program file without folder and extension: the caption of

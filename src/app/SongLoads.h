@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QObject>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+
+#include "core/song/LoadWorker.h"
+
+// Load's copies, made off the window's thread (CLoadWorker), each handed back
+// to the thread this object lives on as a signal.
+class CSongLoads : public QObject {
+    Q_OBJECT
+
+  public:
+    explicit CSongLoads(QObject* parent = nullptr);
+
+    // Asks for the Load of `chosen`; returns its number (see CLoadWorker).
+    std::uint64_t Start(const std::filesystem::path& chosen) { return m_worker.Start(chosen); }
+
+  signals:
+    // On this object's thread, in the order the Loads were asked.
+    void Loaded(std::uint64_t load, std::shared_ptr<const vorlane::SLoadedSong> loaded);
+
+  private:
+    vorlane::CLoadWorker m_worker;
+};
