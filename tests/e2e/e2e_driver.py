@@ -245,6 +245,20 @@ def showing_windows(app):
     return [w for w in app if w is not None and w.getState().contains(pyatspi.STATE_SHOWING)]
 
 
+def button_enabled(app, main_title, text):
+    """Whether the push button `text` (without its mnemonic mark) of the main
+    dialog is enabled; None while the dialog or the button does not show."""
+    import pyatspi
+
+    for window in showing_windows(app):
+        if window.name != main_title:
+            continue
+        for node in descendants(window):
+            if node.getRoleName() == "push button" and node.name.replace("&", "") == text:
+                return node.getState().contains(pyatspi.STATE_ENABLED)
+    return None
+
+
 def showing_message_box(app, main_title):
     """(caption, text) of the message box `app` shows; None when it shows none."""
     for window in showing_windows(app):
@@ -445,18 +459,28 @@ class Program:
 
 
 if __name__ == "__main__":
-    # For the shell tests: e2e_driver.py message-box PID prints the caption and
-    # the text of the message box that the program PID shows (waiting for one
-    # up to 10 s), through the AT-SPI buses of the environment.
+    # For the shell tests, through the AT-SPI buses of the environment:
+    #   e2e_driver.py message-box PID     prints the caption and the text of the
+    #                                     message box that the program PID shows
+    #                                     (waiting for one up to 10 s);
+    #   e2e_driver.py enabled PID BUTTON  waits up to 30 s for the button to be
+    #                                     enabled (a Load is over once Play is).
     import sys
 
-    if len(sys.argv) != 3 or sys.argv[1] != "message-box":
-        sys.exit("usage: e2e_driver.py message-box PID")
+    usage = "usage: e2e_driver.py message-box PID | enabled PID BUTTON"
+    if len(sys.argv) < 3 or (sys.argv[1], len(sys.argv)) not in (("message-box", 3),
+                                                                 ("enabled", 4)):
+        sys.exit(usage)
+    title = os.environ.get("VORLANE_WINDOW_TITLE", "")
     try:
         application = wait_for("the program in the accessibility tree",
                                lambda: find_application(int(sys.argv[2])))
-        caption, text = wait_for("a message box", lambda: showing_message_box(
-            application, os.environ.get("VORLANE_WINDOW_TITLE", "")))
+        if sys.argv[1] == "enabled":
+            wait_for(f"{sys.argv[3]} to be enabled",
+                     lambda: button_enabled(application, title, sys.argv[3]), timeout=30)
+            sys.exit(0)
+        caption, text = wait_for("a message box",
+                                 lambda: showing_message_box(application, title))
     except Failure as failure:
         sys.exit(str(failure))
     print(caption)

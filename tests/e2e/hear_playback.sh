@@ -253,6 +253,11 @@ load() {
   wait_for 10 no_window '^Open$' || fail "the file dialog did not close for $file"
   wait_for 10 test -s "$(dirname "$file")/temp_midi.mid" ||
     fail "no working copy beside $file"
+  # The song is read off the window's thread: the Load is over once Play is back.
+  local waited
+  waited=$(AT_SPI_BUS_ADDRESS=$accessibility_bus /usr/bin/python3 -B \
+    "$(dirname "$0")/e2e_driver.py" enabled "$app_pid" Play 2>&1) ||
+    fail "the Load of $file did not end: $waited"
 }
 
 # --- Listening: the null sink's monitor, 16-bit mono, as many bytes as the
@@ -443,8 +448,7 @@ expect_idle "after the end of a piece"
 # a minute before Stop stopped waiting for the render.
 load "$work/dense/dense.mid"
 press alt+p
-# Timed from the stream that Play opens: the Load before it reads the 20 MB
-# on the dialog's thread, which takes seconds in a sanitizer build.
+# Timed from the stream that Play opens.
 has_stream() { (($(pactl list short sink-inputs | wc -l) > 0)); }
 wait_for 30 has_stream || fail "Play opened no stream on the dense file"
 sleep 1.5 # into the burst
