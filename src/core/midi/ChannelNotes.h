@@ -46,8 +46,9 @@ struct SChannelNotes {
 };
 
 inline constexpr std::uint64_t kNoHorizon = std::numeric_limits<std::uint64_t>::max();
-// Track bytes read by default: real songs are read whole, a 20 MB one in part.
-inline constexpr std::size_t kDefaultNotesBudget = std::size_t{1} << 20;
+// Track bytes read by default: real songs are read whole (few reach 200 KB),
+// a 20 MB one in part.
+inline constexpr std::size_t kDefaultNotesBudget = std::size_t{1} << 19;
 inline constexpr std::size_t kWholeSong = std::numeric_limits<std::size_t>::max();
 
 // Each channel's notes in a Standard MIDI File, for the melody finder and for a
