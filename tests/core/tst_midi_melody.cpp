@@ -348,6 +348,9 @@ class TestMelodyFinder : public QObject {
             << QByteArray("\x83\x81\x83\x8d\x83\x66\x83\x42") << melody;
         QTest::newRow("Мелодия in UTF-8, lower case")
             << QByteArray("\xd0\xbc\xd0\xb5\xd0\xbb\xd0\xbe\xd0\xb4\xd0\xb8\xd1\x8f") << melody;
+        QTest::newRow("Melody 1") << QByteArray("Melody 1") << melody;
+        QTest::newRow("Lead 2: a second voice") << QByteArray("Lead 2") << none;
+        QTest::newRow("Vocal II: a second voice") << QByteArray("Vocal II ") << none;
         QTest::newRow("Backing Vocals") << QByteArray("Backing Vocals") << accompaniment;
         QTest::newRow("Voice Oohs") << QByteArray("Voice Oohs") << accompaniment;
         QTest::newRow("Bass") << QByteArray("Bass") << accompaniment;

@@ -23,10 +23,11 @@ struct SOnset {
     bool alone = true;
 };
 
-// Notes within a 64th note of an onset join it; an onset is alone when no
-// earlier note is still held an eighth note after it (legato overlaps are not).
+// Notes within a 32nd note of an onset join it (a chord played by hand); an
+// onset is alone when no earlier note is still held an eighth note after it
+// (legato overlaps are not).
 std::vector<SOnset> Onsets(const std::vector<SNote>& notes, std::uint32_t ticksPerQuarter) {
-    const std::uint64_t together = std::max<std::uint64_t>(1, ticksPerQuarter / 16);
+    const std::uint64_t together = std::max<std::uint64_t>(1, ticksPerQuarter / 8);
     const std::uint64_t legato = std::max<std::uint64_t>(1, ticksPerQuarter / 8);
     std::vector<SOnset> onsets;
     std::uint64_t heldUntil = 0;
@@ -43,13 +44,19 @@ std::vector<SOnset> Onsets(const std::vector<SNote>& notes, std::uint32_t ticksP
 }
 
 // Each move from one onset to the next as its rhythm and interval together.
+// The rhythm counts sixteenths between onsets, each onset taken at its nearest
+// sixteenth, so that notes played a little early or late keep their rhythm.
 std::vector<int> MoveCodes(const std::vector<SOnset>& onsets, std::uint32_t ticksPerQuarter) {
+    const double sixteenth = std::max(1.0, ticksPerQuarter / 4.0);
+    const auto Nearest = [sixteenth](std::uint64_t tick) {
+        return std::llround(static_cast<double>(tick) / sixteenth);
+    };
     std::vector<int> codes;
     codes.reserve(onsets.size());
     for (std::size_t index = 1; index < onsets.size(); ++index) {
-        const double beats =
-            static_cast<double>(onsets[index].start - onsets[index - 1].start) / ticksPerQuarter;
-        const auto rhythm = static_cast<int>(std::min(255.0, std::round(beats * 12)));
+        const long long sixteenths =
+            Nearest(onsets[index].start) - Nearest(onsets[index - 1].start);
+        const auto rhythm = static_cast<int>(std::min(255LL, sixteenths));
         const int interval = onsets[index].top - onsets[index - 1].top;
         codes.push_back(rhythm * 256 + interval + 128);
     }

@@ -8,7 +8,7 @@
 
 namespace vorlane {
 
-// How one channel's line moves: its onsets (notes struck within a 64th note
+// How one channel's line moves: its onsets (notes struck within a 32nd note
 // of each other are one onset) and the highest key of each.
 struct SLineTraits {
     std::size_t onsets = 0;

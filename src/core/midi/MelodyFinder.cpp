@@ -79,9 +79,11 @@ SMelody FindMelody(const SSongNotes& song) {
     }
     std::vector<const SChannelEvidence*> candidates = playing;
     std::erase_if(candidates, [](const SChannelEvidence* each) { return !each->pitched; });
+    std::vector<const SChannelEvidence*> carriers = candidates;
+    std::erase_if(carriers, [](const SChannelEvidence* each) { return !CanCarryMelody(*each); });
     double score = 0;
-    const SChannelEvidence* best = Best(candidates, score);
-    if (best == nullptr || score < kLeastMelodyScore) {
+    const SChannelEvidence* best = Best(carriers, score);
+    if (best == nullptr) {
         return melody;
     }
     melody.channel = best->channel;

@@ -76,6 +76,23 @@ bool HasWordStart(const std::string& name, const std::array<std::string_view, N>
     return false;
 }
 
+// "Lead 2", "Melody 3", "Vocal II": a second voice beside the one named
+// alike, not the melody itself.
+bool IsSecondVoice(const std::string& name) {
+    const std::size_t end = name.find_last_not_of(' ');
+    if (end == std::string::npos) {
+        return false;
+    }
+    const std::size_t start = name.find_last_of(' ', end);
+    const std::string last = name.substr(start == std::string::npos ? 0 : start + 1, end - start);
+    const bool number =
+        std::all_of(last.begin(), last.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (number) {
+        return last.find_first_not_of('0') != std::string::npos && last != "1" && last != "01";
+    }
+    return last == "ii" || last == "iii" || last == "iv";
+}
+
 }  // namespace
 
 ENameHint ReadNameHint(std::string_view name) {
@@ -86,7 +103,8 @@ ENameHint ReadNameHint(std::string_view name) {
     const bool characters = std::any_of(
         kMelodyCharacters.begin(), kMelodyCharacters.end(),
         [&lowered](std::string_view word) { return lowered.find(word) != std::string::npos; });
-    return characters || HasWordStart(lowered, kMelodyWords) ? ENameHint::Melody : ENameHint::None;
+    const bool melody = characters || HasWordStart(lowered, kMelodyWords);
+    return melody && !IsSecondVoice(lowered) ? ENameHint::Melody : ENameHint::None;
 }
 
 }  // namespace vorlane

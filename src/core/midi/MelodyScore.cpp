@@ -93,6 +93,16 @@ double HintTerm(const SChannelEvidence& evidence) {
 
 }  // namespace
 
+bool CanCarryMelody(const SChannelEvidence& evidence) {
+    constexpr double kLeastPresence = 0.25;
+    constexpr double kLeastConjunct = 0.2;
+    constexpr double kMostPeriodicity = 0.65;
+    const SLineTraits& line = evidence.line;
+    return evidence.presence >= kLeastPresence &&
+           line.steps + 0.5 * line.repeats >= kLeastConjunct &&
+           line.periodicity <= kMostPeriodicity && MelodyScore(evidence) >= kLeastMelodyScore;
+}
+
 double MelodyScore(const SChannelEvidence& evidence) {
     if (evidence.drums || evidence.IsEmpty()) {
         return std::numeric_limits<double>::lowest();

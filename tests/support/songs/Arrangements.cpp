@@ -345,7 +345,7 @@ std::vector<SSong> LabelledSongs(ESongSet set) {
     std::vector<SSong> songs;
     if (set == ESongSet::Development) {
         for (const std::string& kind : SongKinds()) {
-            for (std::uint64_t seed = 1; seed <= 5; ++seed) {
+            for (std::uint64_t seed = 1; seed <= 8; ++seed) {
                 songs.push_back(ComposedSong(kind, seed));
             }
         }

@@ -98,6 +98,21 @@ int MeanKey(const CNotes& notes) {
     return notes.empty() ? 60 : static_cast<int>(sum / static_cast<long>(notes.size()));
 }
 
+// As a person plays it: each note struck up to a 64th note early or late,
+// held a little shorter or longer, louder or softer.
+void Humanize(SSong& song, CRandom& random) {
+    constexpr int kEarlyOrLate = static_cast<int>(kBeat / 16);
+    for (SPart& part : song.parts) {
+        for (SPlayed& note : part.notes) {
+            const int moved =
+                static_cast<int>(note.tick) + random.Between(-kEarlyOrLate, kEarlyOrLate);
+            note.tick = static_cast<std::uint32_t>(std::max(0, moved));
+            note.length = note.length * static_cast<std::uint32_t>(random.Between(85, 110)) / 100;
+            note.velocity = std::clamp(note.velocity + random.Between(-12, 12), 1, 127);
+        }
+    }
+}
+
 }  // namespace
 
 CArranger::CArranger(std::string id, std::string kind, std::uint64_t seed) : m_random(seed) {
@@ -307,6 +322,9 @@ SSong CArranger::Finish() {
         std::swap(
             song.parts[index - 1],
             song.parts[static_cast<std::size_t>(m_random.Between(0, static_cast<int>(index) - 1))]);
+    }
+    if (m_random.Chance(0.4)) {
+        Humanize(song, m_random);
     }
     return song;
 }
