@@ -4,13 +4,16 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 
-void CChannelChooser::SetChannels(const std::optional<vorlane::CChannelSummaries>& channels,
-                                  int chosen) {
+#include "app/ChannelModel.h"
+
+void CChannelChooser::SetChannels(const vorlane::SSongChannels* channels, int chosen) {
     QStringList lines;
     for (int channel = 1; channel <= 16; ++channel) {
-        lines << (channels ? QString::fromStdString(vorlane::DescribeChannel(
-                                 (*channels)[static_cast<std::size_t>(channel - 1)]))
-                           : QString::number(channel));
+        lines << (channels != nullptr
+                      ? QString::fromStdString(vorlane::DescribeChannel(
+                            channels->summaries[static_cast<std::size_t>(channel - 1)])) +
+                            MelodyMark(channels->melody, channel)
+                      : QString::number(channel));
     }
     clear();
     addItems(lines);

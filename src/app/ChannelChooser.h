@@ -1,9 +1,8 @@
 #pragma once
 
 #include <QComboBox>
-#include <optional>
 
-#include "core/midi/ChannelSummary.h"
+#include "core/song/SongChannels.h"
 
 class QPaintEvent;
 
@@ -17,10 +16,10 @@ class CChannelChooser : public QComboBox {
   public:
     using QComboBox::QComboBox;
 
-    // Lists channels 1 to 16, each with what it plays, or the numbers alone
-    // before a song is loaded or when its copy cannot be read; `chosen` (1 to
-    // 16) is the chosen one.
-    void SetChannels(const std::optional<vorlane::CChannelSummaries>& channels, int chosen);
+    // Lists channels 1 to 16, each with what it plays and its melody mark, or
+    // the numbers alone before a song is loaded or when its copy cannot be
+    // read; `chosen` (1 to 16) is the chosen one.
+    void SetChannels(const vorlane::SSongChannels* channels, int chosen);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

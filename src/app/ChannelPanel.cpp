@@ -1,47 +1,90 @@
 #include "app/ChannelPanel.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
+#include <QDialog>
 #include <QEvent>
 #include <QLabel>
+#include "app/SeekBar.h"
 
 #include "app/ChannelChooser.h"
+#include "app/ChannelModel.h"
+#include "app/ChannelSetting.h"
+#include "app/ChannelView.h"
 
-CChannelPanel::CChannelPanel(QLabel* label, CChannelChooser* chooser, QCheckBox* mute,
-                             QWidget* ripMelody)
-    : QObject(ripMelody), m_label(label), m_chooser(chooser), m_mute(mute), m_ripMelody(ripMelody) {
-    connect(m_chooser, &QComboBox::activated, this, &CChannelPanel::OnActivated);
-    connect(m_mute, &QCheckBox::clicked, this, &CChannelPanel::SayMuted);
-    m_ripMelody->installEventFilter(this);
+CChannelPanel::CChannelPanel(QDialog* dialog, const SChannelControls& controls)
+    : QObject(dialog),
+      m_dialog(dialog),
+      m_controls(controls),
+      m_model(new CChannelModel(this)),
+      m_closedSize(dialog->size()) {
+    m_controls.view->SetChannelModel(m_model);
+    connect(m_controls.chooser, &QComboBox::activated, this,
+            [this](int index) { OnChosen(index + 1); });
+    connect(m_controls.view, &CChannelView::ChannelChosen, this, &CChannelPanel::OnChosen);
+    connect(m_controls.view, &CChannelView::SeekRequested, this, &CChannelPanel::SeekRequested);
+    connect(m_controls.mute, &QCheckBox::clicked, this,
+            [this](bool checked) { m_model->SetMuted(m_chosen, checked); });
+    connect(m_model, &CChannelModel::SilenceChanged, this, [this] {
+        m_controls.mute->setChecked(m_model->IsMuted(m_chosen));
+        emit MutedChanged(m_model->Silenced());
+    });
+    connect(m_controls.toggle, &QAbstractButton::toggled, this, &CChannelPanel::OpenView);
+    m_controls.ripMelody->installEventFilter(this);
+    m_controls.toggle->setCheckable(true);
+    m_controls.toggle->setChecked(RememberedChannelsOpen());
+    OpenView(m_controls.toggle->isChecked());
 }
 
-void CChannelPanel::Show(const std::optional<vorlane::CChannelSummaries>& channels) {
-    m_channels = channels;
-    m_chooser->SetChannels(m_channels, m_chosen);
+void CChannelPanel::Show(std::shared_ptr<const vorlane::SSongChannels> channels) {
+    m_controls.chooser->SetChannels(channels.get(), m_chosen);
+    m_model->SetSong(std::move(channels));
+    m_controls.view->ShowChosen(m_chosen);
 }
 
 void CChannelPanel::Choose(int channel) {
     m_chosen = channel;
-    m_chooser->setCurrentIndex(channel - 1);
+    m_controls.chooser->setCurrentIndex(channel - 1);
+    m_controls.mute->setChecked(m_model->IsMuted(channel));
+    m_controls.view->ShowChosen(channel);
 }
 
-void CChannelPanel::OnActivated(int index) {
-    m_chosen = index + 1;
-    emit ChannelChosen(m_chosen);
-    SayMuted();  // the silence moves with the choice
+void CChannelPanel::Follow(const CSeekBar* bar) {
+    const auto show = [this, bar] { m_controls.view->ShowPosition(bar->value(), bar->Length()); };
+    connect(bar, &QProgressBar::valueChanged, this, show);
+    connect(bar, &CSeekBar::LengthChanged, this, show);
 }
 
-void CChannelPanel::SayMuted() {
-    vorlane::CChannelSet muted;
-    muted.set(static_cast<std::size_t>(m_chosen - 1), m_mute->isChecked());
-    emit MutedChanged(muted);
+void CChannelPanel::OnChosen(int channel) {
+    if (channel == m_chosen) {
+        return;
+    }
+    Choose(channel);
+    emit ChannelChosen(channel);
+}
+
+// Open, the dialog grows below its other controls to hold the view; closed,
+// it is as it was. Either way its size is fixed.
+void CChannelPanel::OpenView(bool open) {
+    m_controls.view->setVisible(open);
+    const QRect view = m_controls.view->geometry();
+    const int margin = view.left();
+    m_dialog->setFixedSize(open ? QSize(m_closedSize.width(), view.bottom() + 1 + margin)
+                                : m_closedSize);
+    if (open) {
+        // Keys move about in the view at once, whether it opens now or
+        // with the window.
+        m_controls.view->setFocus(Qt::OtherFocusReason);
+    }
+    RememberChannelsOpen(open);
 }
 
 bool CChannelPanel::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_ripMelody && event->type() == QEvent::EnabledChange) {
-        const bool enabled = m_ripMelody->isEnabled();
-        m_label->setEnabled(enabled);
-        m_chooser->setEnabled(enabled);
-        m_mute->setEnabled(enabled);
+    if (watched == m_controls.ripMelody && event->type() == QEvent::EnabledChange) {
+        const bool enabled = m_controls.ripMelody->isEnabled();
+        m_controls.label->setEnabled(enabled);
+        m_controls.chooser->setEnabled(enabled);
+        m_controls.mute->setEnabled(enabled);
     }
     return QObject::eventFilter(watched, event);
 }

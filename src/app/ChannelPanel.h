@@ -1,50 +1,72 @@
 #pragma once
 
 #include <QObject>
-#include <optional>
+#include <QSize>
+#include <cstdint>
+#include <memory>
 
 #include "core/midi/ChannelRip.h"
-#include "core/midi/ChannelSummary.h"
+#include "core/song/SongChannels.h"
 
 class CChannelChooser;
+class CChannelModel;
+class CChannelView;
+class QAbstractButton;
 class QCheckBox;
+class QDialog;
 class QLabel;
+class CSeekBar;
 
-// The controls that choose and silence channels: the chooser of the channel
-// that Rip Melody silences, with its label, and Mute beside it, which silences
-// the chosen channel in playback. They act on what Rip Melody would rip, so
-// they are enabled exactly when it is.
+// The dialog's controls that choose and silence channels.
+struct SChannelControls {
+    QLabel* label = nullptr;             // "Channel :", the chooser's
+    CChannelChooser* chooser = nullptr;  // the channel Rip Melody silences
+    QCheckBox* mute = nullptr;           // the chosen channel's Mute
+    QAbstractButton* toggle = nullptr;   // opens and closes the view
+    CChannelView* view = nullptr;        // every channel at once, below the rest
+    QWidget* ripMelody = nullptr;        // the chooser and Mute follow its state
+};
+
+// The chooser of the channel that Rip Melody silences, Mute beside it, and
+// the view of every channel with a Mute and a Solo each. The chooser and the
+// view's current row are one choice; Mute beside the chooser is the chosen
+// channel's Mute in the view. The chooser and Mute act on what Rip Melody
+// would rip, so they are enabled exactly when it is. The view opens below the
+// dialog's other controls, which grows to hold it, and is remembered open or
+// closed for the next start.
 class CChannelPanel : public QObject {
     Q_OBJECT
 
   public:
-    // The controls are the dialog's; `ripMelody` is the button they follow.
-    CChannelPanel(QLabel* label, CChannelChooser* chooser, QCheckBox* mute, QWidget* ripMelody);
+    CChannelPanel(QDialog* dialog, const SChannelControls& controls);
 
-    // Lists what each channel plays (the numbers alone when there is no
-    // song), keeping the chosen channel.
-    void Show(const std::optional<vorlane::CChannelSummaries>& channels);
+    // A new song's channels (none: the channels' numbers alone), keeping the
+    // chosen channel, the mutes and the solos.
+    void Show(std::shared_ptr<const vorlane::SSongChannels> channels);
     // Channels 1 to 16, as musicians number them.
     int Chosen() const { return m_chosen; }
     void Choose(int channel);
+    // The view's play line follows what `bar` shows (milliseconds).
+    void Follow(const CSeekBar* bar);
 
   signals:
-    // The person chose another channel.
+    // The person chose another channel, in the chooser or in the view.
     void ChannelChosen(int channel);
-    // The channels to silence in playback: after each choice and each tick.
-    void MutedChanged(vorlane::CChannelSet muted);
+    // What playback is to leave out now: after every Mute and Solo.
+    void MutedChanged(vorlane::CChannelSet silenced);
+    // A click on a strip asked for playback to move there.
+    void SeekRequested(int positionMs);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    void OnActivated(int index);
-    void SayMuted();
+    void OnChosen(int channel);
+    void OpenView(bool open);
 
-    QLabel* m_label;
-    CChannelChooser* m_chooser;
-    QCheckBox* m_mute;
-    QWidget* m_ripMelody;
-    std::optional<vorlane::CChannelSummaries> m_channels;
+    QDialog* m_dialog;
+    SChannelControls m_controls;
+    CChannelModel* m_model;
+    QSize m_closedSize;
     int m_chosen = vorlane::kMelodyChannel;
 };

@@ -8,6 +8,7 @@
 namespace {
 
 const QString kRipChannelKey = QStringLiteral("rip/channel");
+const QString kChannelsOpenKey = QStringLiteral("view/channelsOpen");
 // $XDG_CONFIG_HOME/<desktop id>/vorlane.conf, where the desktop looks for an
 // application's settings.
 const QString kSettingsFolder = QStringLiteral(VORLANE_DESKTOP_ID);
@@ -26,4 +27,14 @@ int RememberedRipChannel() {
 void RememberRipChannel(int channel) {
     QSettings settings(kSettingsFolder, kSettingsName);
     settings.setValue(kRipChannelKey, channel);
+}
+
+bool RememberedChannelsOpen() {
+    const QSettings settings(kSettingsFolder, kSettingsName);
+    return settings.value(kChannelsOpenKey, false).toBool();
+}
+
+void RememberChannelsOpen(bool open) {
+    QSettings settings(kSettingsFolder, kSettingsName);
+    settings.setValue(kChannelsOpenKey, open);
 }

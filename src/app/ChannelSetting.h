@@ -5,3 +5,7 @@
 // files and the next start. Channel 9 until one is chosen.
 int RememberedRipChannel();
 void RememberRipChannel(int channel);
+
+// Whether the view of the song's channels was open, for the next start.
+bool RememberedChannelsOpen();
+void RememberChannelsOpen(bool open);

@@ -24,7 +24,9 @@ bool CDialogKeys::eventFilter(QObject* watched, QEvent* event) {
         auto* widget = qobject_cast<QWidget*>(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
         return widget != nullptr && widget->window() == m_dialog &&
-               !key->modifiers().testFlag(Qt::AltModifier);
+               !key->modifiers().testFlag(Qt::AltModifier) &&
+               (m_keysThrough == nullptr ||
+                (widget != m_keysThrough && !m_keysThrough->isAncestorOf(widget)));
     }
     return false;
 }

@@ -14,6 +14,9 @@ class CDialogKeys : public QObject {
   public:
     // Watches every event of the application for the keys of `dialog`'s window.
     explicit CDialogKeys(QDialog* dialog);
+
+    // Keys reach the widgets in `area` as usual: a view that keys move about in.
+    void LetKeysThrough(QWidget* area) { m_keysThrough = area; }
     ~CDialogKeys() override;
     CDialogKeys(const CDialogKeys&) = delete;
     CDialogKeys& operator=(const CDialogKeys&) = delete;
@@ -25,4 +28,5 @@ class CDialogKeys : public QObject {
     bool ActOnMnemonic(QObject* watched, QEvent* event);
 
     QDialog* m_dialog;
+    QWidget* m_keysThrough = nullptr;
 };

@@ -12,6 +12,13 @@ int CSeekBar::ValueAt(int x) const {
     return static_cast<int>(std::lround(value));
 }
 
+void CSeekBar::SetLength(int length) {
+    m_length = std::max(length, 0);
+    setRange(0, m_length > 0 ? m_length : 1);
+    setValue(0);
+    emit LengthChanged(m_length);
+}
+
 void CSeekBar::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
         QProgressBar::mousePressEvent(event);

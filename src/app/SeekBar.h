@@ -16,8 +16,15 @@ class CSeekBar : public QProgressBar {
 
     // The value at `x` pixels from the bar's left edge, clamped to the range.
     int ValueAt(int x) const;
+    // The range 0 .. `length`, at 0; a length of 0 spans 0 .. 1, as a range
+    // of 0 .. 0 would turn the bar into a busy indicator.
+    void SetLength(int length);
+    // 0 when no piece is there to span.
+    int Length() const { return m_length; }
 
   signals:
+    // SetLength gave the bar a new length.
+    void LengthChanged(int length);
     // The person asked for playback to move to `value`, in the bar's units.
     void SeekRequested(int value);
 
@@ -30,4 +37,5 @@ class CSeekBar : public QProgressBar {
     void SeekTo(double x, bool onlyWhenMoved);
 
     bool m_dragging = false;
+    int m_length = 0;
 };

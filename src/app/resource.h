@@ -17,6 +17,9 @@ enum EResourceId : int {
     IDC_SAVE = 1007,
     IDC_CHANNEL = 1008,
     IDC_MUTE = 1009,
+    IDC_CHANNELS = 1010,
+    IDC_TIME = 1011,
+    IDC_CHANNELVIEW = 1012,
 };
 
 // The dialog's one timer, which moves the progress bar while a piece plays.

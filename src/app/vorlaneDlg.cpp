@@ -23,7 +23,7 @@
 #include "app/ShownNames.h"
 #include "app/SongLoads.h"
 #include "app/resource.h"
-#include "core/files/ChannelListing.h"
+#include "core/song/SongLoad.h"
 #include "ui_vorlaneDlg.h"
 
 using ECommand = Cmci::ECommand;
@@ -57,8 +57,11 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     m_chkMute = m_ui->IDC_MUTE;
 
     LayOutFixedDialog(this);
-    new CDialogKeys(this);
-    m_channels = new CChannelPanel(m_ui->IDC_STATIC_CHANNEL, m_cbChannel, m_chkMute, m_btnRip);
+    (new CDialogKeys(this))->LetKeysThrough(m_ui->IDC_CHANNELVIEW);
+    m_channels = new CChannelPanel(this, {m_ui->IDC_STATIC_CHANNEL, m_cbChannel, m_chkMute,
+                                          m_ui->IDC_CHANNELS, m_ui->IDC_CHANNELVIEW, m_btnRip});
+    m_channels->Follow(m_progress);
+    m_ui->IDC_TIME->Follow(m_progress);
 
     // One file dropped on the window loads as Load File would, and only
     // while Load File can be pressed.
@@ -92,6 +95,7 @@ void CVorlaneDlg::BindMessageMap() {
     Bind(m_channels, &CChannelPanel::ChannelChosen, &CVorlaneDlg::OnChooseChannel);
     Bind(m_channels, &CChannelPanel::MutedChanged, &CVorlaneDlg::OnMute);
     Bind(m_progress, &CSeekBar::SeekRequested, &CVorlaneDlg::OnSeek);
+    Bind(m_channels, &CChannelPanel::SeekRequested, &CVorlaneDlg::OnSeek);
     Bind(&m_loads, &CSongLoads::Loaded, &CVorlaneDlg::OnWorkingCopyMade);
 }
 
@@ -132,11 +136,12 @@ void CVorlaneDlg::OnInitDialog() {
     m_mci.SetDeviceType(QString());
 
     ColourProgressBar(m_progress);
-    ColourStaticTexts({m_ui->IDC_STATIC, m_stFileName, m_ui->IDC_STATIC_CHANNEL, m_chkMute});
+    ColourStaticTexts(
+        {m_ui->IDC_STATIC, m_stFileName, m_ui->IDC_STATIC_CHANNEL, m_chkMute, m_ui->IDC_TIME});
 
     m_nRipChannel = RememberedRipChannel();
     m_channels->Choose(m_nRipChannel);
-    m_channels->Show(std::nullopt);
+    m_channels->Show(nullptr);
     m_btnPlay->setEnabled(false);
     m_btnSave->setEnabled(false);
     m_btnRip->setEnabled(false);
@@ -144,10 +149,13 @@ void CVorlaneDlg::OnInitDialog() {
 
 QWidget* CVorlaneDlg::GetDlgItem(int id) const {
     const std::pair<int, QWidget*> items[] = {
-        {IDCANCEL, m_ui->IDCANCEL},   {IDC_LOAD, m_btnLoad},       {IDC_PLAY, m_btnPlay},
-        {IDC_STOP, m_ui->IDC_STOP},   {IDC_PROGRESS1, m_progress}, {IDC_STATIC, m_ui->IDC_STATIC},
-        {IDC_FILENAME, m_stFileName}, {IDC_RIPMELODY, m_btnRip},   {IDC_SAVE, m_btnSave},
-        {IDC_CHANNEL, m_cbChannel},   {IDC_MUTE, m_chkMute}};
+        {IDCANCEL, m_ui->IDCANCEL},   {IDC_LOAD, m_btnLoad},
+        {IDC_PLAY, m_btnPlay},        {IDC_STOP, m_ui->IDC_STOP},
+        {IDC_PROGRESS1, m_progress},  {IDC_STATIC, m_ui->IDC_STATIC},
+        {IDC_FILENAME, m_stFileName}, {IDC_RIPMELODY, m_btnRip},
+        {IDC_SAVE, m_btnSave},        {IDC_CHANNEL, m_cbChannel},
+        {IDC_MUTE, m_chkMute},        {IDC_CHANNELS, m_ui->IDC_CHANNELS},
+        {IDC_TIME, m_ui->IDC_TIME},   {IDC_CHANNELVIEW, m_ui->IDC_CHANNELVIEW}};
     for (const auto& [itemId, item] : items) {
         if (itemId == id) {
             return item;
@@ -180,10 +188,7 @@ QString CVorlaneDlg::WorkingFolder() const {
 }
 
 void CVorlaneDlg::ResetProgress() {
-    const std::int32_t length = m_mci.GetLength();
-    // A range of 0 .. 0 would turn the bar into a busy indicator.
-    m_progress->setRange(0, length > 0 ? length : 1);
-    m_progress->setValue(0);
+    m_progress->SetLength(m_mci.GetLength());
 }
 
 void CVorlaneDlg::OnLoad() {
@@ -267,7 +272,7 @@ void CVorlaneDlg::OnWorkingCopyMade(std::uint64_t load,
     m_btnRip->setEnabled(true);
     m_btnSave->setEnabled(false);
     ResetProgress();
-    m_channels->Show(loaded->channels);
+    m_channels->Show(loaded->song.channels);
 }
 
 // A load that ends before the copy: "Can't create Temp file", then which file and why.
@@ -332,7 +337,7 @@ void CVorlaneDlg::OnRipMelody() {
     m_mci.SetFileName(m_song.WorkingCopyPath());
     m_mci.SetCommand(ECommand::Open);
     ResetProgress();
-    m_channels->Show(vorlane::ReadChannelSummaries(m_song.WorkingCopyPath()));
+    m_channels->Show(vorlane::ReadSong(m_song.WorkingCopyPath()).channels);
     m_btnSave->setEnabled(true);
     MessageBox(QStringLiteral("This midi file is now ripped!"));
 }
@@ -358,6 +363,7 @@ void CVorlaneDlg::OnStop() {
     m_btnPlay->setEnabled(true);
     m_btnLoad->setEnabled(true);
     m_timer1.stop();
+    m_ui->IDC_TIME->ShowPosition(m_mci.GetPosition());  // where Play goes on from
 }
 
 void CVorlaneDlg::OnTimer(unsigned /*timerId*/) {
@@ -399,8 +405,10 @@ void CVorlaneDlg::OnMute(vorlane::CChannelSet muted) {
     m_mci.SetMutedChannels(muted);
 }
 
-// A click or a drag on the bar: the bar is already there, the player follows.
+// A click or a drag on the bar, or a click on a strip: the bar goes there, the
+// player follows.
 void CVorlaneDlg::OnSeek(int position) {
+    m_progress->setValue(position);
     m_mci.SetTo(position);
     m_mci.SetCommand(ECommand::Seek);
 }

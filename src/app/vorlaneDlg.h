@@ -125,7 +125,7 @@ class CVorlaneDlg : public QDialog {
     QIcon m_hIcon;
     CChannelChooser* m_cbChannel = nullptr;  // the channel Rip Melody silences
     QCheckBox* m_chkMute = nullptr;          // silences that channel in playback
-    CChannelPanel* m_channels = nullptr;     // the chooser and Mute together
+    CChannelPanel* m_channels = nullptr;     // the chooser, Mute and the view of the channels
     int m_nRipChannel = 9;
 
     vorlane::CSong m_song;             // the chosen file, the working folder, the working copy

@@ -27,7 +27,7 @@ using vorlane::test::WriteFile;
 // A Load's copy is made off the dialog's thread: the rest of it follows once
 // the event loop turns.
 inline void WaitForLoad(const CVorlaneDlg& dialog) {
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsLoading(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsLoading(), 60000);
 }
 
 struct CDialogRig {

@@ -66,7 +66,7 @@ class TestChannels : public QObject {
     void chooserAndMuteAreEnabledExactlyWhenRipMelodyIs();
     void ripSilencesTheChosenChannelAlone();
     void barClickOrDragAsksForThePlaceUnderThePointer();
-    void muteSilencesTheChosenChannelAndMovesWithTheChoice();
+    void muteIsTheChosenChannelsOwn();
     void clickOnTheBarMovesPlayback();
 };
 
@@ -232,25 +232,33 @@ void TestChannels::barClickOrDragAsksForThePlaceUnderThePointer() {
     QCOMPARE(bar.value(), 30000);
 }
 
-// Mute tells the player to silence the chosen channel, by Alt+M too; choosing
-// another channel moves the silence; unticked, nothing is silenced. The
-// working copy is never touched.
-void TestChannels::muteSilencesTheChosenChannelAndMovesWithTheChoice() {
+// Mute silences the chosen channel in playback, and is that channel's own:
+// another channel chosen shows its own Mute, the first one staying silent,
+// and choosing the first again shows it ticked. The working copy is never
+// touched.
+void TestChannels::muteIsTheChosenChannelsOwn() {
     CDialogRig rig;
     QVERIFY(ShowWithFluteSong(rig));
     auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
     auto* mute = qobject_cast<QCheckBox*>(rig.dialog->GetDlgItem(IDC_MUTE));
     QCOMPARE(mute->text(), QStringLiteral("&Mute"));
     rig.script.log.clear();
+    const auto choose = [&](int channel) {
+        chooser->setCurrentIndex(channel - 1);
+        emit chooser->activated(channel - 1);
+    };
 
     QTest::keyClick(rig.dialog.get(), Qt::Key_M, Qt::AltModifier);
     QVERIFY(mute->isChecked());
-    chooser->setCurrentIndex(3);
-    emit chooser->activated(3);
+    choose(4);
+    QVERIFY(!mute->isChecked());
+    QTest::keyClick(rig.dialog.get(), Qt::Key_M, Qt::AltModifier);
+    choose(9);
+    QVERIFY(mute->isChecked());
     QTest::keyClick(rig.dialog.get(), Qt::Key_M, Qt::AltModifier);
 
-    QCOMPARE(rig.script.log, QStringList({"muted=0000000100000000", "muted=0000000000001000",
-                                          "muted=0000000000000000"}));
+    QCOMPARE(rig.script.log, QStringList({"muted=0000000100000000", "muted=0000000100001000",
+                                          "muted=0000000000001000"}));
     QCOMPARE(ReadFile(rig.WorkingCopy()), FluteOnChannel4());
 }
 

@@ -14,23 +14,27 @@ namespace {
 // player refuses it with its own words as it opens it.
 constexpr std::size_t kLargestPiece = std::size_t{64} * 1024 * 1024;
 
-// The song read from the working copy just made: what the player plays and
-// what the chooser lists. A copy that is no MIDI file, or too large to be one,
-// is still a working copy; the player says what is wrong with it.
-void ReadSong(SLoadedSong& loaded, const std::filesystem::path& workingCopy) {
-    const SWholeFile whole = ReadWholeFile(workingCopy, {kLargestPiece, false});
+}  // namespace
+
+SReadSong ReadSong(const std::filesystem::path& file) {
+    SReadSong song;
+    const SWholeFile whole = ReadWholeFile(file, {kLargestPiece, false});
     if (whole.error) {
-        return;
+        return song;
     }
     try {
-        loaded.channels = SummarizeChannels(whole.bytes);
-        loaded.piece = std::make_shared<const CPlayableMidi>(PreparePlayableMidi(whole.bytes));
+        song.piece = std::make_shared<const CPlayableMidi>(PreparePlayableMidi(whole.bytes));
     } catch (const CMidiFileError&) {
         // Not playable: the player's Open reads it again and says why.
     }
+    try {
+        song.channels =
+            std::make_shared<const SSongChannels>(ReadSongChannels(whole.bytes, song.piece.get()));
+    } catch (const CMidiFileError&) {
+        // No MIDI file at all: the chooser offers the channels' numbers alone.
+    }
+    return song;
 }
-
-}  // namespace
 
 SLoadedSong LoadSong(const std::filesystem::path& chosen) {
     SLoadedSong loaded;
@@ -48,7 +52,7 @@ SLoadedSong LoadSong(const std::filesystem::path& chosen) {
         loaded.error = std::current_exception();
     }
     if (loaded.IsCopied()) {
-        ReadSong(loaded, workingCopy);
+        loaded.song = ReadSong(workingCopy);
     }
     return loaded;
 }

@@ -3,14 +3,27 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "core/files/WorkingCopy.h"
-#include "core/midi/ChannelSummary.h"
 #include "core/midi/PlayableMidi.h"
+#include "core/song/SongChannels.h"
 
 namespace vorlane {
+
+// A song read from a file, once: what the player plays and what the window
+// shows of its channels.
+struct SReadSong {
+    // Ready to play; none when the bytes are no playable MIDI, and the player
+    // then says why as it opens the file.
+    std::shared_ptr<const CPlayableMidi> piece;
+    // What each channel plays, and where; none when the file is no MIDI file.
+    std::shared_ptr<const SSongChannels> channels;
+};
+
+// Reads the song from `file`: a file that is no MIDI file, or too large to be
+// one, gives none of either, and one that cannot be read neither.
+SReadSong ReadSong(const std::filesystem::path& file);
 
 // What Load's copy brings back: the working copy made beside the chosen file,
 // and the song as it was read from it, once.
@@ -24,11 +37,7 @@ struct SLoadedSong {
     // error it is; the old working copy stays as it was.
     std::exception_ptr error;
     SWorkingCopyStamp stamp;  // of the new working copy
-    // Ready to play; none when the bytes are no playable MIDI, and the player
-    // then says why as it opens the working copy.
-    std::shared_ptr<const CPlayableMidi> piece;
-    // What each channel plays; none when the copy is no MIDI file.
-    std::optional<CChannelSummaries> channels;
+    SReadSong song;           // as read from the new working copy
 
     bool IsCopied() const { return !error && result == ECopyResult::Copied; }
 };
