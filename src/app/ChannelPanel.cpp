@@ -31,6 +31,7 @@ CChannelPanel::CChannelPanel(QDialog* dialog, const SChannelControls& controls)
     });
     connect(m_controls.toggle, &QAbstractButton::toggled, this, &CChannelPanel::OpenView);
     m_controls.ripMelody->installEventFilter(this);
+    m_dialog->installEventFilter(this);
     m_controls.toggle->setCheckable(true);
     m_controls.toggle->setChecked(RememberedChannelsOpen());
     OpenView(m_controls.toggle->isChecked());
@@ -72,14 +73,16 @@ void CChannelPanel::OpenView(bool open) {
     m_dialog->setFixedSize(open ? QSize(m_closedSize.width(), view.bottom() + 1 + margin)
                                 : m_closedSize);
     if (open) {
-        // Keys move about in the view at once, whether it opens now or
-        // with the window.
-        m_controls.view->setFocus(Qt::OtherFocusReason);
+        m_controls.view->setFocus(Qt::OtherFocusReason);  // keys move about in it at once
     }
     RememberChannelsOpen(open);
 }
 
 bool CChannelPanel::eventFilter(QObject* watched, QEvent* event) {
+    // A window that opens with the view open has the keys in the view.
+    if (watched == m_dialog && event->type() == QEvent::Show && m_controls.toggle->isChecked()) {
+        m_controls.view->setFocus(Qt::OtherFocusReason);
+    }
     if (watched == m_controls.ripMelody && event->type() == QEvent::EnabledChange) {
         const bool enabled = m_controls.ripMelody->isEnabled();
         m_controls.label->setEnabled(enabled);
