@@ -33,9 +33,10 @@ bool CDialogKeys::eventFilter(QObject* watched, QEvent* event) {
 
 // Qt answers a button's mnemonic with an animated click: the button shows
 // pressed for 100 ms and only then acts. A button of this dialog acts as its
-// key goes down, as it does for the mouse; the pressed look is left out. A
-// label's mnemonic opens the list of the chooser it names, which takes the
-// arrow keys and Enter as a window of its own.
+// key goes down, as it does for the mouse; the pressed look is left out, and
+// the keys stay where they were (in the view of the channels, say): on a
+// button they would do nothing. A label's mnemonic opens the list of the
+// chooser it names, which takes the arrow keys and Enter as a window of its own.
 bool CDialogKeys::ActOnMnemonic(QObject* watched, QEvent* event) {
     auto* control = qobject_cast<QWidget*>(watched);
     if (control == nullptr || control->window() != m_dialog ||
@@ -43,9 +44,6 @@ bool CDialogKeys::ActOnMnemonic(QObject* watched, QEvent* event) {
         return false;
     }
     if (auto* button = qobject_cast<QAbstractButton*>(control)) {
-        if (button->focusPolicy() != Qt::NoFocus) {
-            button->setFocus(Qt::ShortcutFocusReason);
-        }
         button->click();
         return true;
     }

@@ -11,7 +11,8 @@
 # neither Stop nor the window. Channel 4, chosen by keys, is muted and comes
 # back by ear while channel 9 plays on, and a click on the progress bar sounds
 # the new place at once, a note held there included: each pitch heard apart
-# through its own filter. (The figures against the hard limits are the
+# through its own filter; in the view of the channels, Solo and Mute are
+# heard alike, by keys alone. (The figures against the hard limits are the
 # benchmarks' business: bench/latency.sh and bench/idle.sh.)
 #
 #   hear_playback.sh VORLANE_BINARY OUTPUT_DIR
@@ -551,6 +552,44 @@ at_most "$e5_comes" "$latency_limit" ||
   fail "the click took $e5_comes s to sound the second half (expected at most $latency_limit s)"
 at_most "$a4_gone" "$latency_limit" || fail "the first half sounded on for $a4_gone s after the click"
 press alt+s
+
+# --- Solo and Mute in the view of the channels, by ear and by keys alone:
+# Alt+N opens the view with the keys in it, on channel 4's row (the chosen
+# channel); S solos the row's channel, M mutes it, the arrows move between
+# rows. Each change is heard as Mute beside the chooser is.
+load "$work/pitches/channels.mid"
+press alt+n
+press alt+p
+sleep 1.5 # both pitches sound
+# Records while KEYS are pressed, and reads both pitches' levels.
+listen_while() { # name, keys...
+  local name=$1 at
+  shift
+  record_in_background 1.5 "$work/$name.raw"
+  at=$(date +%s.%N)
+  xdotool windowfocus --sync "$main_window" key --delay 40 "$@"
+  finish_recording "$work/$name.raw"
+  read -r a4_before a4_after a4_gone a4_comes <<<"$(pitch_levels "$work/$name.raw" "$at" $a4)"
+  read -r e5_before e5_after e5_gone e5_comes <<<"$(pitch_levels "$work/$name.raw" "$at" $e5)"
+  echo "$name: A4 $a4_before -> $a4_after dB (gone after $a4_gone s, back after $a4_comes s);" \
+    "E5 $e5_before -> $e5_after dB (gone after $e5_gone s, back after $e5_comes s)"
+}
+steady() { at_least "$2" "$(awk -v b="$1" 'BEGIN { print b - 6 }')"; }
+listen_while solo-4 s
+at_least "$e5_before" -40 || fail "channel 9's E5 was not heard before Solo ($e5_before dB)"
+at_most "$e5_gone" "$latency_limit" ||
+  fail "Solo on channel 4 took $e5_gone s to silence channel 9 (expected at most $latency_limit s)"
+steady "$a4_before" "$a4_after" || fail "Solo on channel 4 took its own A4 away"
+listen_while solo-4-off s
+at_least "$e5_after" -40 || fail "channel 9 did not come back after Solo ($e5_after dB)"
+listen_while mute-4-and-9 m Down m
+at_most "$a4_gone" "$latency_limit" || fail "Mute did not silence channel 4 ($a4_gone s)"
+at_most "$e5_gone" "$latency_limit" || fail "Mute did not silence channel 9 ($e5_gone s)"
+listen_while unmute-4-and-9 m Up m
+at_least "$a4_after" -40 || fail "channel 4 did not come back after Mute ($a4_after dB)"
+at_least "$e5_after" -40 || fail "channel 9 did not come back after Mute ($e5_after dB)"
+press alt+s
+press alt+n # closed again: the later steps count on the window's closed size
 
 # --- The sound server dies (SIGKILL) while playing and comes back: the
 # program says so in its stop box, keeps running, and its next Play sounds in
