@@ -77,7 +77,8 @@ void TestChannels::chooserShowsWhatEachChannelPlays() {
     auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
 
     QCOMPARE(chooser->count(), 16);
-    QCOMPARE(chooser->itemText(3), QStringLiteral("4: Flute, 3 notes, Melody"));
+    // The track's name isolated (FSI ... PDI), so it cannot turn the line around.
+    QCOMPARE(chooser->itemText(3), QStringLiteral("4: Flute, 3 notes, \u2068Melody\u2069"));
     QCOMPARE(chooser->itemText(8), QStringLiteral("9: Acoustic Grand Piano, 1 note"));
     QCOMPARE(chooser->itemText(9), QStringLiteral("10: Drums, 2 notes"));
     QCOMPARE(chooser->itemText(4), QStringLiteral("5: empty"));
