@@ -217,7 +217,20 @@ ERipResult RipOpenCopy(const CFile& file, const fs::path& workingCopy, int chann
     CChannelSet silenced;
     silenced.set(static_cast<std::size_t>(channel - 1));
     RipChannels(ripped, silenced);
-    WriteChangedRuns(file, workingCopy, whole.bytes, ripped);
+    // Written through an open of its own: fusefat (FAT through FUSE) puts a
+    // write that follows a read on the same open at the wrong place. It is
+    // the very file read, or nothing is written.
+    platform::SOpened writer = platform::OpenExistingForUpdate(workingCopy);
+    SFileStatus read;
+    SFileStatus written;
+    if (writer.error || file.Status(read) || writer.file.Status(written) ||
+        read.identity != written.identity) {
+        return ERipResult::NotOurs;
+    }
+    WriteChangedRuns(writer.file, workingCopy, whole.bytes, ripped);
+    if (auto error = writer.file.Close()) {
+        Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+    }
     return ERipResult::Ripped;
 }
 
