@@ -127,6 +127,7 @@ CNewFile::CNewFile(CNewFile&& other) noexcept
       m_identity(other.m_identity),
       m_partPath(std::exchange(other.m_partPath, {})),
       m_flushedUpTo(other.m_flushedUpTo),
+      m_flushedWhole(other.m_flushedWhole),
       m_named(other.m_named) {}
 
 CNewFile::~CNewFile() {
@@ -150,6 +151,7 @@ std::error_code CNewFile::Write(std::span<const std::uint8_t> bytes,
             return std::make_error_code(std::errc::operation_canceled);
         }
         const std::size_t block = std::min(bytes.size(), kWriteBlock);
+        m_flushedWhole = false;
         if (auto error = m_file.WriteAll(std::as_bytes(bytes.first(block)))) {
             return error;
         }
@@ -176,6 +178,12 @@ std::error_code CNewFile::FlushAsItGrows() {
     return {};
 }
 
+std::error_code CNewFile::Flush() {
+    const std::error_code error = m_file.Flush();
+    m_flushedWhole = !error;
+    return error;
+}
+
 // The name, in the way the file system has. A hidden name is renamed only
 // while it is still this file: a file another program put under it in the
 // microseconds between that look and the rename would take the name instead.
@@ -193,7 +201,7 @@ std::error_code CNewFile::Name() {
 std::error_code CNewFile::TakeName(SFileStatus* status) {
     // On the disk before it has a name: a power cut then leaves no named empty
     // or partial file, whatever the file system writes first.
-    if (auto error = m_file.Flush()) {
+    if (auto error = m_flushedWhole ? std::error_code{} : m_file.Flush()) {
         return error;
     }
     if (auto error = Name()) {

@@ -54,6 +54,10 @@ class CNewFile {
     // has much left to do: a slow disk then never holds up the end of a
     // program that is told to stop. For a writer that writes the file itself.
     [[nodiscard]] std::error_code FlushAsItGrows();
+    // Flushes the whole file to the disk now, once it is complete, so that
+    // TakeName() has nothing left to flush. A writer that writes the file
+    // itself calls it after its last write, if at all.
+    [[nodiscard]] std::error_code Flush();
     // Why writing to it fails now (a full disk), for a writer that gave no reason.
     [[nodiscard]] std::error_code WhyWritesFail() const { return m_file.WhyWritesFail(); }
     // Flushes the complete file to the disk, gives it its name, flushes its
@@ -73,6 +77,7 @@ class CNewFile {
     platform::SFileIdentity m_identity;
     std::filesystem::path m_partPath;  // empty: unnamed
     std::uint64_t m_flushedUpTo = 0;   // bytes on the disk for sure
+    bool m_flushedWhole = false;       // by Flush(), and nothing written since
     bool m_named = false;
 };
 

@@ -167,8 +167,10 @@ void WriteChangedRuns(const CFile& file, const fs::path& path,
 // copy is flushed before it takes its name all the same.
 SWorkingCopyStamp PutInPlace(CNewFile& fresh, const fs::path& workingCopy,
                              const std::optional<SFileStatus>& old) {
-    std::error_code error;
-    if (old) {
+    // On the disk before the old copy goes: its freed blocks then add nothing
+    // to the flush.
+    std::error_code error = fresh.Flush();
+    if (old && !error) {
         error = platform::RemoveNameOf(workingCopy, old->identity);
         if (error == std::errc::no_such_file_or_directory) {
             error.clear();
