@@ -1,7 +1,11 @@
-// Loading a 200 MB file into the working copy, against `cp` of the same file:
-// each timed until its result can be opened for reading, as the player opens
-// the working copy right after the copy.
+// Loading a 200 MB file into the working copy, against `cp` of the same file
+// followed by `sync` of the copy, the same work (Load's copy is on the disk
+// before it has its name), and against `cp` alone: each timed until its result
+// can be opened for reading, as the player opens the working copy right after
+// the copy.
 // Usage: bench_copy [folder for the scratch files, default the system's temp folder]
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -45,12 +49,28 @@ int main(int argc, char* argv[]) {
     const fs::path copy = folder / "temp_midi.mid";
     const fs::path byCp = folder / "by-cp.mid";
     const std::string cpCommand = "cp '" + source.string() + "' '" + byCp.string() + "'";
+    const fs::path byCpSync = folder / "by-cp-sync.mid";
+    const std::string cpSyncCommand = "cp '" + source.string() + "' '" + byCpSync.string() +
+                                      "' && sync '" + byCpSync.string() + "'";
 
     // Taken in turns, so that a busy moment of the machine hits both alike; both
     // overwrite the copy of the run before, as a second load does.
     std::vector<double> oursTimes;
     std::vector<double> cpTimes;
+    std::vector<double> cpSyncTimes;
+    const auto timeCommand = [](const std::string& command, const fs::path& result) {
+        return vorlane::bench::MedianSeconds(1, [&] {
+            if (std::system(command.c_str()) != 0) {
+                std::fprintf(stderr, "%s failed\n", command.c_str());
+                std::exit(1);
+            }
+            OpenAsThePlayerWould(result);
+        });
+    };
+    // Each starts with nothing of the others' left to write out (`cp` alone
+    // leaves 200 MB that the disk would write during the next one), untimed.
     for (int run = 0; run < 15; ++run) {
+        ::sync();
         oursTimes.push_back(vorlane::bench::MedianSeconds(1, [&] {
             if (vorlane::CopyFileToWorkingCopy(source, copy).result !=
                 vorlane::ECopyResult::Copied) {
@@ -59,21 +79,20 @@ int main(int argc, char* argv[]) {
             }
             OpenAsThePlayerWould(copy);
         }));
-        cpTimes.push_back(vorlane::bench::MedianSeconds(1, [&] {
-            if (std::system(cpCommand.c_str()) != 0) {
-                std::fprintf(stderr, "cp failed\n");
-                std::exit(1);
-            }
-            OpenAsThePlayerWould(byCp);
-        }));
+        ::sync();
+        cpSyncTimes.push_back(timeCommand(cpSyncCommand, byCpSync));
+        ::sync();
+        cpTimes.push_back(timeCommand(cpCommand, byCp));
     }
     const double ours = vorlane::bench::Median(oursTimes);
+    const double cpSync = vorlane::bench::Median(cpSyncTimes);
     const double cp = vorlane::bench::Median(cpTimes);
     const double megabytes = 200.0 * (1 << 20) / 1e6;
     std::printf(
-        "copy of 200 MiB to its open for reading: working copy %.3f s (%.0f MB/s), cp %.3f s "
-        "(%.0f MB/s), ratio %.2f\n",
-        ours, megabytes / ours, cp, megabytes / cp, ours / cp);
+        "copy of 200 MiB to its open for reading: working copy %.3f s (%.0f MB/s); "
+        "cp + sync %.3f s (%.0f MB/s), ratio %.2f; cp %.3f s (%.0f MB/s), ratio %.2f\n",
+        ours, megabytes / ours, cpSync, megabytes / cpSync, ours / cpSync, cp, megabytes / cp,
+        ours / cp);
     fs::remove_all(folder);
     return 0;
 }

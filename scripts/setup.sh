@@ -24,6 +24,9 @@ packages=(
   dpkg-dev desktop-file-utils appstream binutils
   # static checks in CI
   clang-tidy
+  # the file-system matrix: FAT, NTFS and bindfs folders through FUSE, and a
+  # slow FUSE folder of the tests' own (python3-fusepy)
+  fuse3 fusefat dosfstools ntfs-3g bindfs python3-fusepy
 )
 
 missing=()

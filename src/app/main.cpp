@@ -6,20 +6,24 @@
 
 int main(int argc, char* argv[]) {
     QApplication::setApplicationVersion(QStringLiteral(VORLANE_VERSION));
-    // Help and the version need no window system: they are answered before
-    // Qt's application starts, so they work in any terminal.
-    const SCommandLine early = ReadCommandLine(ArgumentsOf(argc, argv));
-    if (early.answer == SCommandLine::EAnswer::Help ||
-        early.answer == SCommandLine::EAnswer::Version) {
+    // Help, the version and a wrong option need no window system: they are
+    // answered before Qt's application starts, so they work in any terminal.
+    const SAppCommandLine early = ReadCommandLine(ArgumentsOf(argc, argv));
+    if (early.answer == SAppCommandLine::EAnswer::Help ||
+        early.answer == SAppCommandLine::EAnswer::Version) {
         QTextStream(stdout) << early.text;
         return 0;
+    }
+    if (early.answer == SAppCommandLine::EAnswer::Wrong) {
+        QTextStream(stderr) << early.text;
+        return 2;
     }
     QApplication application(argc, argv);
     QApplication::setDesktopFileName(QStringLiteral(VORLANE_DESKTOP_ID));
     // Read again once Qt has taken out the options that are its own (-platform,
     // -style, ...) from argv.
-    const SCommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv));
-    if (commandLine.answer != SCommandLine::EAnswer::Run) {
+    const SAppCommandLine commandLine = ReadCommandLine(ArgumentsOf(argc, argv));
+    if (commandLine.answer != SAppCommandLine::EAnswer::Run) {
         QTextStream(stderr) << commandLine.text;
         return 2;
     }

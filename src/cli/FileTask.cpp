@@ -29,12 +29,19 @@ CNewFile NewResult(const SResultNames& names, const std::string& name) {
     return std::move(*file);
 }
 
-// The ripped copy, complete but not yet under its name.
+// The ripped copy, complete but not yet under its name; nothing when a stop
+// came during the write.
 std::optional<CNewFile> WriteMidiResult(const SResultNames& names, const SRippedFile& ripped,
-                                        SFileOutcome& outcome, const std::string& shown) {
+                                        const RenderStop& stop, SFileOutcome& outcome,
+                                        const std::string& shown) {
     try {
         CNewFile result = NewResult(names, names.midi);
-        if (auto error = result.Write(ripped.bytes)) {
+        const std::error_code error = result.Write(ripped.bytes, stop);
+        if (error == std::errc::operation_canceled) {
+            outcome.interrupted = true;
+            return std::nullopt;
+        }
+        if (error) {
             throw CFileError("cannot write " + ShownName(names.midi) + " in " +
                              QuotedFolder(names.folder) + ": " + error.message());
         }
@@ -62,11 +69,20 @@ SAudioResult RenderAudioResult(const SResultNames& names, const SRippedFile& rip
             throw CFileError(AlreadyExists(names.folder, names.audio));
         }
         audio.file.emplace(NewResult(names, names.audio));
-        const CNewFile& file = *audio.file;
+        CNewFile& file = *audio.file;
         const SRenderTarget target(file.WritablePath(), (names.folder / names.audio).native(),
                                    [&file] { return file.WhyWritesFail(); });
+        // What the renderer has written goes out to the disk as it grows, so the
+        // flush before the name is short, also when a stop comes then.
+        const RenderProgress progress = [&](double rendered, double length) {
+            if (auto error = file.FlushAsItGrows()) {
+                throw CFileError("cannot write " + ShownName(names.audio) + " in " +
+                                 QuotedFolder(names.folder) + ": " + error.message());
+            }
+            return !watch.progress || watch.progress(rendered, length);
+        };
         const SRendered rendered =
-            renderer.Get().Render(ripped.bytes, target, type, watch.progress, watch.stop);
+            renderer.Get().Render(ripped.bytes, target, type, progress, watch.stop);
         audio.seconds = rendered.seconds;
         outcome.interrupted = !rendered.complete;
     } catch (const CFileError& error) {
@@ -127,10 +143,11 @@ SFileOutcome ProcessFile(const SFilePlan& plan, const SRipSettings& settings,
     }
     const SResultNames& names = plan.names;
     std::optional<CNewFile> midi =
-        plan.makeMidi ? WriteMidiResult(names, ripped, outcome, shown) : std::nullopt;
-    SAudioResult audio = plan.makeAudio ? RenderAudioResult(names, ripped, *settings.render,
-                                                            renderer, watch, outcome, shown)
-                                        : SAudioResult{};
+        plan.makeMidi ? WriteMidiResult(names, ripped, watch.stop, outcome, shown) : std::nullopt;
+    SAudioResult audio =
+        plan.makeAudio && !outcome.interrupted
+            ? RenderAudioResult(names, ripped, *settings.render, renderer, watch, outcome, shown)
+            : SAudioResult{};
     if (outcome.interrupted) {
         return outcome;  // both new files go with their objects, never named
     }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -54,6 +55,15 @@ char ReadByte(int fd, int timeoutMs) {
     return 0;
 }
 
+sigset_t SetOf(const std::array<int, 3>& signals) {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : signals) {
+        sigaddset(&set, signal);
+    }
+    return set;
+}
+
 [[noreturn]] void RaiseAgain(const std::array<struct sigaction, 3>& previous,
                              const std::array<int, 3>& signals) {
     const int signal = g_signal.load();
@@ -61,6 +71,8 @@ char ReadByte(int fd, int timeoutMs) {
         sigaction(signals[index], &previous[index], nullptr);
     }
     std::signal(signal, SIG_DFL);
+    const sigset_t set = SetOf(signals);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     std::raise(signal);
     // Not reached unless the signal is blocked: the shell's status for it.
     std::_Exit(128 + signal);
@@ -69,9 +81,17 @@ char ReadByte(int fd, int timeoutMs) {
 }  // namespace
 
 CInterruption::CInterruption() {
+    // Only the watch takes the signals: a thread held in a long call (a write
+    // to a slow FUSE folder goes on through a signal that does not end the
+    // program) would run the handler only once the call is over. Threads
+    // started from now on inherit the mask.
+    const sigset_t set = SetOf(kSignals);
+    pthread_sigmask(SIG_BLOCK, &set, &m_maskBefore);
     if (::pipe2(m_wake.data(), O_CLOEXEC | O_NONBLOCK) == 0) {
         g_wakeFd.store(m_wake[1]);
         m_watch = std::thread([this] { Watch(); });
+    } else {
+        pthread_sigmask(SIG_SETMASK, &m_maskBefore, nullptr);
     }
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
@@ -101,6 +121,7 @@ CInterruption::~CInterruption() {
             ::close(fd);
         }
     }
+    pthread_sigmask(SIG_SETMASK, &m_maskBefore, nullptr);
 }
 
 bool CInterruption::Requested() {
@@ -123,6 +144,8 @@ void CInterruption::EndAsSignalled(const char* message) {
 // Waits for a signal, then gives the run its grace, and ends the program if
 // it has not ended by then.
 void CInterruption::Watch() {
+    const sigset_t set = SetOf(kSignals);
+    pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
     for (;;) {
         const char byte = ReadByte(m_wake[0], -1);
         if (byte == kQuit) {

@@ -8,7 +8,10 @@ namespace vorlane::cli {
 
 // While one of these lives, Ctrl+C (SIGINT), SIGTERM and SIGHUP only ask the
 // run to stop: each step under way sees it, and the program then ends as the
-// signal would have ended it. A step that does not see it soon (a SoundFont
+// signal would have ended it. Its own thread takes the signals (the others,
+// the one that makes it and those started after, have them blocked), so a
+// stop is heard however long a call of another thread lasts. Make it before
+// any other thread. A step that does not see it soon (a SoundFont
 // that takes seconds to load, a named pipe that no one writes to) is not
 // waited for: half a second after the signal the program ends all the same.
 // That leaves nothing behind, since new files have no name until they are
@@ -33,6 +36,7 @@ class CInterruption {
     void Watch();
 
     std::array<struct sigaction, kSignals.size()> m_previous{};
+    sigset_t m_maskBefore{};
     std::array<int, 2> m_wake{-1, -1};  // the handler's pipe to the watch
     std::thread m_watch;
 };

@@ -7,17 +7,24 @@
 #include "cli/CommandLine.h"
 #include "cli/RipFile.h"
 #include "core/files/FileNames.h"
+#include "core/midi/MetaText.h"
 #include "core/midi/MidiFileError.h"
 
 namespace vorlane::cli {
 
 namespace {
 
-// A file's or a track's name as the list prints it: escaped where it holds
-// what could split a line or talk to the terminal, as every name vorlane-rip
-// prints.
+// A file's name as the list prints it: escaped where it holds what could split
+// a line, talk to the terminal or turn the line around, as every name
+// vorlane-rip prints.
 std::string PrintedName(std::string_view name) {
     return ShownName(name);
+}
+
+// A track's name as text (UTF-8, else Windows-1252 made UTF-8), escaped as a
+// file's name.
+std::string PrintedTrackName(std::string_view name) {
+    return ShownName(MetaTextToUtf8(name));
 }
 
 // The lines of one file, or the reason it has none.
@@ -49,7 +56,7 @@ SListed ListFile(const std::filesystem::path& file) {
 std::string ListLine(const std::string& file, const SChannelSummary& summary) {
     return PrintedName(file) + '\t' + std::to_string(summary.channel) + '\t' +
            std::to_string(summary.notes) + '\t' + std::string(summary.instrument) + '\t' +
-           PrintedName(summary.trackName);
+           PrintedTrackName(summary.trackName);
 }
 
 int RunList(const std::vector<std::filesystem::path>& files, std::ostream& out, std::ostream& err) {

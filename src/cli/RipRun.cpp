@@ -4,6 +4,7 @@
 #include <atomic>
 #include <exception>
 #include <filesystem>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/Interruption.h"
 #include "cli/RunPlan.h"
 #include "core/files/FileNames.h"
+#include "core/files/NewFile.h"
 
 namespace vorlane::cli {
 
@@ -43,6 +45,21 @@ std::vector<std::size_t> WorkOrder(const SRipOptions& options,
                          [&](std::size_t a, std::size_t b) { return sizes[a] > sizes[b]; });
     }
     return order;
+}
+
+// What a run killed earlier left in the folders this run writes to, where
+// files without a name cannot be made: the hidden part files no running
+// program holds.
+void ClearAbandonedPartFiles(const std::vector<SFilePlan>& plans) {
+    std::set<std::filesystem::path> folders;
+    for (const SFilePlan& plan : plans) {
+        if (plan.HasWork()) {
+            folders.insert(plan.names.folder.empty() ? "." : plan.names.folder);
+        }
+    }
+    for (const std::filesystem::path& folder : folders) {
+        RemoveAbandonedPartFiles(folder);
+    }
 }
 
 class CRun {
@@ -117,6 +134,7 @@ SRunResult RunRip(const SRipOptions& options, const SConsoleSetup& setup) {
         refusals.insert(refusals.end(), plan.refusals.begin(), plan.refusals.end());
     }
     console.ReportAtStart(refusals);
+    ClearAbandonedPartFiles(plans);
     for (std::size_t index = 0; index < plans.size(); ++index) {
         if (!plans[index].HasWork()) {
             console.Report(index, {});  // said already; the lines after it need not wait

@@ -1,6 +1,10 @@
 // The channel chooser, Mute and the bar that moves playback: what the chooser
 // shows of the working copy, how it is reached from the keyboard, what it
 // remembers, and when it can be used.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QAbstractItemView>
 #include <QAccessible>
 #include <QCheckBox>
@@ -8,8 +12,11 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <thread>
 
 #include "DialogRig.h"
 #include "MidiBytes.h"
@@ -62,6 +69,8 @@ class TestChannels : public QObject {
     void chooserShowsWhatEachChannelPlays();
     void chooserBeforeALoadOffersTheNumbers();
     void mnemonicOpensTheListWhichTakesArrowsAndEnter();
+    void aSettingsFileThatIsNoFileIsLeftAlone_data();
+    void aSettingsFileThatIsNoFileIsLeftAlone();
     void choiceIsRememberedForTheNextStart();
     void chooserAndMuteAreEnabledExactlyWhenRipMelodyIs();
     void ripSilencesTheChosenChannelAlone();
@@ -77,7 +86,8 @@ void TestChannels::chooserShowsWhatEachChannelPlays() {
     auto* chooser = qobject_cast<QComboBox*>(rig.dialog->GetDlgItem(IDC_CHANNEL));
 
     QCOMPARE(chooser->count(), 16);
-    QCOMPARE(chooser->itemText(3), QStringLiteral("4: Flute, 3 notes, Melody"));
+    // The track's name isolated (FSI ... PDI), so it cannot turn the line around.
+    QCOMPARE(chooser->itemText(3), QStringLiteral("4: Flute, 3 notes, \u2068Melody\u2069"));
     QCOMPARE(chooser->itemText(8), QStringLiteral("9: Acoustic Grand Piano, 1 note"));
     QCOMPARE(chooser->itemText(9), QStringLiteral("10: Drums, 2 notes"));
     QCOMPARE(chooser->itemText(4), QStringLiteral("5: empty"));
@@ -120,6 +130,51 @@ void TestChannels::mnemonicOpensTheListWhichTakesArrowsAndEnter() {
     // Closed again, the chooser takes no key without Alt.
     QTest::keyClick(chooser, Qt::Key_Down);
     QCOMPARE(rig.dialog->RipChannel(), 4);
+}
+
+void TestChannels::aSettingsFileThatIsNoFileIsLeftAlone_data() {
+    QTest::addColumn<bool>("pipe");  // else a folder
+    QTest::newRow("a named pipe, which would hold the start forever") << true;
+    QTest::newRow("a folder") << false;
+}
+
+// The program starts with its defaults, and the thing stays as it is.
+void TestChannels::aSettingsFileThatIsNoFileIsLeftAlone() {
+    QFETCH(bool, pipe);
+    QStandardPaths::setTestModeEnabled(true);
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                           QStringLiteral("/io.github.vorlane.Vorlane");
+    const QString file = folder + QStringLiteral("/vorlane.conf");
+    QFile::remove(file);
+    QVERIFY(QDir().mkpath(pipe ? folder : file));
+    const auto removeIt =
+        qScopeGuard([&] { pipe ? QFile::remove(file) : QDir(file).removeRecursively(); });
+    if (pipe) {
+        QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    }
+    // Should the pipe be opened after all, a writer lets the reader go, and the
+    // test fails rather than hangs.
+    std::atomic<bool> done{false};
+    std::thread rescue([&] {
+        for (int waited = 0; waited < 100 && !done; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!done && pipe) {
+            const int fd = ::open(QFile::encodeName(file).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    });
+
+    RememberRipChannel(4);
+    const int remembered = RememberedRipChannel();
+    done = true;
+    rescue.join();
+
+    QCOMPARE(remembered, 9);
+    QCOMPARE(QFileInfo(file).isDir(), !pipe);
+    QCOMPARE(QFileInfo(file).isFile(), false);
 }
 
 void TestChannels::choiceIsRememberedForTheNextStart() {

@@ -215,8 +215,11 @@ void TestFlows::loadOnAFullDiskLeavesTheOldWorkingCopy() {
         rig.Load(QStringLiteral("big.mid"));
     }
 
+    // The box of every failed load: "Can't create Temp file", then which file
+    // and why.
     QCOMPARE(rig.prompts->messages.size(), std::size_t{1});
-    QCOMPARE(rig.prompts->messages.back().icon, QMessageBox::Critical);
+    QVERIFY2(rig.LastMessage().startsWith("Can't create Temp file\n\"big.mid\": "),
+             qPrintable(rig.LastMessage()));
     const QString reason = disk.IsMounted() ? "No space left on device" : "File too large";
     QVERIFY2(rig.LastMessage().contains("temp_midi.mid") && rig.LastMessage().contains(reason),
              qPrintable(rig.LastMessage()));

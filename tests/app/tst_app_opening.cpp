@@ -56,10 +56,10 @@ void TestOpening::initTestCase() {
 
 void TestOpening::readCommandLine_data() {
     QTest::addColumn<QStringList>("arguments");
-    QTest::addColumn<SCommandLine::EAnswer>("answer");
+    QTest::addColumn<SAppCommandLine::EAnswer>("answer");
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("text");  // a part of what is printed
-    using EAnswer = SCommandLine::EAnswer;
+    using EAnswer = SAppCommandLine::EAnswer;
     QTest::newRow("nothing") << QStringList{"vorlane"} << EAnswer::Run << QString() << QString();
     QTest::newRow("a file") << QStringList{"vorlane", "song.mid"} << EAnswer::Run << "song.mid"
                             << QString();
@@ -80,15 +80,31 @@ void TestOpening::readCommandLine_data() {
     QTest::newRow("a wrong option")
         << QStringList{"vorlane", "--loud", "song.mid"} << EAnswer::Wrong << QString()
         << "vorlane: Unknown option 'loud'.\nTry 'vorlane --help'";
+    // Qt's own options, with their values, are QApplication's: none is taken
+    // for a file, a wrong option or a row of letters holding h or v.
+    QTest::newRow("-stylesheet and its file")
+        << QStringList{"vorlane", "-stylesheet", "x.qss", "song.mid"} << EAnswer::Run << "song.mid"
+        << QString();
+    QTest::newRow("-style=, -reverse, --platform and its value")
+        << QStringList{"vorlane", "-style=fusion", "-reverse", "--platform", "offscreen", "a.mid"}
+        << EAnswer::Run << "a.mid" << QString();
+    QTest::newRow("-qwindowtitle, -widgetcount, -session")
+        << QStringList{"vorlane", "-qwindowtitle", "T", "-widgetcount", "-session", "s", "b.mid"}
+        << EAnswer::Run << "b.mid" << QString();
+    QTest::newRow("a wrong single-dash word is named whole")
+        << QStringList{"vorlane", "-shiver", "song.mid"} << EAnswer::Wrong << QString()
+        << "vorlane: Unknown option 'shiver'.";
+    QTest::newRow("a file after --, named like Qt's option")
+        << QStringList{"vorlane", "--", "-style"} << EAnswer::Run << "-style" << QString();
 }
 
 void TestOpening::readCommandLine() {
     QFETCH(QStringList, arguments);
-    QFETCH(SCommandLine::EAnswer, answer);
+    QFETCH(SAppCommandLine::EAnswer, answer);
     QFETCH(QString, file);
     QFETCH(QString, text);
 
-    const SCommandLine commandLine = ReadCommandLine(arguments);
+    const SAppCommandLine commandLine = ReadCommandLine(arguments);
 
     QCOMPARE(commandLine.answer, answer);
     QCOMPARE(QString::fromStdString(commandLine.file.value_or("").native()), file);

@@ -74,6 +74,49 @@ class TestCliList : public QObject {
         QCOMPARE(NamesIn(scratch.In()), (QStringList{"other song.mid", "silent.mid", "song.mid"}));
     }
 
+    void printsTrackNamesAsTextEscapingWhatTurnsALine_data() {
+        QTest::addColumn<QByteArray>("trackName");
+        QTest::addColumn<QByteArray>("printed");
+        QTest::newRow("ASCII") << QByteArray("Melody") << QByteArray("Melody");
+        QTest::newRow("UTF-8") << QByteArray("Sp\xC3\xA5r 1 \xE6\xAD\x8C")
+                               << QByteArray("Sp\xC3\xA5r 1 \xE6\xAD\x8C");
+        QTest::newRow("Latin-1, read as Windows-1252")
+            << QByteArray("Sp\xE5r 1") << QByteArray("Sp\xC3\xA5r 1");
+        QTest::newRow("Windows-1252's own letters")
+            << QByteArray("\x80 \x9Cuvre") << QByteArray("\xE2\x82\xAC \xC5\x93uvre");
+        QTest::newRow("a right-to-left override") << QByteArray(
+                                                         "abc\xE2\x80\xAE"
+                                                         "def")
+                                                  << QByteArray("\"abc\\342\\200\\256def\"");
+        QTest::newRow("an isolate, in Windows-1252's bytes it is not")
+            << QByteArray(
+                   "a\xE2\x81\xA6"
+                   "b")
+            << QByteArray("\"a\\342\\201\\246b\"");
+        QTest::newRow("control characters")
+            << QByteArray("a\tb\x1B[31m") << QByteArray("\"a\\tb\\033[31m\"");
+        QTest::newRow("a C1 control Windows-1252 leaves unassigned")
+            << QByteArray(
+                   "a\x81"
+                   "b")
+            << QByteArray("\"a\\302\\201b\"");
+        QTest::newRow("right-to-left letters stay")
+            << QByteArray("\xD7\xA9\xD7\x99\xD7\xA8") << QByteArray("\xD7\xA9\xD7\x99\xD7\xA8");
+    }
+
+    // The name column is UTF-8 text on one line that cannot turn around.
+    void printsTrackNamesAsTextEscapingWhatTurnsALine() {
+        QFETCH(QByteArray, trackName);
+        QFETCH(QByteArray, printed);
+        SChannelSummary summary;
+        summary.channel = 4;
+        summary.notes = 3;
+        summary.instrument = "Flute";
+        summary.trackName = trackName.toStdString();
+        QCOMPARE(QByteArray::fromStdString(ListLine("song.mid", summary)),
+                 QByteArray("song.mid\t4\t3\tFlute\t") + printed);
+    }
+
     void reportsWhatItCannotListAndGoesOn_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QByteArray>("bytes");

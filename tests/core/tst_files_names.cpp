@@ -55,6 +55,20 @@ void TestFileNames::NamesAreShownSafely_data() {
         << QByteArray("a\xc0\xaf.mid") << R"("a\300\257.mid")" << false;
     QTest::newRow("quotes and backslashes")
         << QByteArray(R"(say "hi"\.mid)") << R"("say \"hi\"\\.mid")" << false;
+    // These would turn the rest of a terminal's line around.
+    QTest::newRow("a right-to-left override") << QByteArray(
+                                                     "evil\xe2\x80\xae"
+                                                     "dim.exe")
+                                              << R"("evil\342\200\256dim.exe")" << false;
+    QTest::newRow("a left-to-right embedding and a right-to-left isolate")
+        << QByteArray(
+               "\xe2\x80\xaa"
+               "a\xe2\x81\xa7"
+               "b.mid")
+        << R"("\342\200\252a\342\201\247b.mid")" << false;
+    QTest::newRow("right-to-left letters and the marks around the controls stay")
+        << QByteArray("\xd7\xa9\xd7\x99\xd7\xa8\xe2\x80\x8f\xe2\x80\xaf.mid")
+        << "\"\u05e9\u05d9\u05e8\u200f\u202f.mid\"" << true;
 }
 
 void TestFileNames::NamesAreShownSafely() {

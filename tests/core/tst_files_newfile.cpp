@@ -1,7 +1,9 @@
 // New files that have no name until they are complete, never replace a file,
-// and leave nothing behind when they are not finished: built twice, once as
-// the program writes them on Linux (without a name), once where the file
-// system refuses that (VORLANE_HIDDEN_NAMES: under a hidden name, locked).
+// and leave nothing behind when they are not finished: built three times, once
+// as the program writes them on Linux (without a name), once where the file
+// system refuses that (VORLANE_HIDDEN_NAMES: under a hidden name, locked), and
+// once where it has no hard links and no rename that refuses to replace either
+// (VORLANE_NO_LINKS, as FAT through FUSE: a claimed name renamed over).
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,7 +24,7 @@ using namespace vorlane::test;
 
 namespace {
 
-#ifdef VORLANE_HIDDEN_NAMES
+#if defined(VORLANE_HIDDEN_NAMES) || defined(VORLANE_NO_LINKS)
 constexpr bool kHiddenNames = true;
 #else
 constexpr bool kHiddenNames = false;
@@ -77,6 +79,8 @@ class TestNewFile : public QObject {
     void AFullDiskSaysSo();
     void AKilledWriterLeavesNothingForLong();
     void OnlyAbandonedPartFilesAreRemoved();
+    void AnotherFileUnderItsHiddenNameIsLeft_data();
+    void AnotherFileUnderItsHiddenNameIsLeft();
 
   private:
     fs::path Folder() const { return PathOf(m_dir->path()); }
@@ -84,9 +88,11 @@ class TestNewFile : public QObject {
 };
 
 void TestNewFile::initTestCase() {
-    if (kHiddenNames) {
-        QVERIFY2(RefuseUnnamedFiles(), "the seccomp filter could not be installed");
-    }
+#if defined(VORLANE_NO_LINKS)
+    QVERIFY2(RefuseUnnamedFilesAndLinks(), "the seccomp filter could not be installed");
+#elif defined(VORLANE_HIDDEN_NAMES)
+    QVERIFY2(RefuseUnnamedFiles(), "the seccomp filter could not be installed");
+#endif
 }
 
 void TestNewFile::init() {
@@ -197,12 +203,18 @@ void TestNewFile::AKilledWriterLeavesNothingForLong() {
 // running program still writes, this one's own included; an end that does
 // not wait for the writers removes those.
 void TestNewFile::OnlyAbandonedPartFilesAreRemoved() {
-    const std::set<std::string> others = {".song.mid.abc.part", ".notes", "song.mid",
-                                          ".temp_midi.mid.ABCDEF.part"};
+    // Other programs' hidden files, some of a form much like ours.
+    const std::set<std::string> others = {".song.mid.abc.part",
+                                          ".notes",
+                                          "song.mid",
+                                          ".temp_midi.mid.ABCDEF.part",
+                                          ".temp_midi.mid.k3x9q2.part",
+                                          ".song.mid.vorlane-ABCDEF.part",
+                                          ".vorlane-k3x9q2.part"};
     for (const std::string& name : others) {
         QVERIFY(WriteFile(Folder() / name, "someone's"));
     }
-    QVERIFY(WriteFile(Folder() / ".temp_midi.mid.k3x9q2.part", "left by a killed program"));
+    QVERIFY(WriteFile(Folder() / ".temp_midi.mid.vorlane-k3x9q2.part", "left by a killed program"));
     CNewFile live = Make(Folder(), "song_01.mid");
 
     RemoveAbandonedPartFiles(Folder());
@@ -215,6 +227,36 @@ void TestNewFile::OnlyAbandonedPartFilesAreRemoved() {
     RemoveLivePartFiles();
     QCOMPARE(NamesIn(Folder()), others);
     QCOMPARE(bool(live.TakeName()), kHiddenNames);  // a hidden file removed cannot take its name
+}
+
+void TestNewFile::AnotherFileUnderItsHiddenNameIsLeft_data() {
+    QTest::addColumn<bool>("endWithoutWaiting");  // else the new file goes when dropped
+    QTest::newRow("dropped unnamed") << false;
+    QTest::newRow("an end that does not wait for its writer") << true;
+}
+
+// A program that puts its own file under the hidden name (a rename over it)
+// keeps it: only the file this program made is ever removed by name.
+void TestNewFile::AnotherFileUnderItsHiddenNameIsLeft() {
+    QFETCH(bool, endWithoutWaiting);
+    if (!kHiddenNames) {
+        QSKIP("a file without a name has no name to take");
+    }
+    const fs::path others = Folder() / "others.mid";
+    fs::path hidden;
+    {
+        CNewFile file = Make(Folder(), "song_01.mid");
+        QVERIFY(!file.Write(Span("unfinished")));
+        hidden = file.WritablePath();
+        QVERIFY(WriteFile(others, "someone's"));
+        fs::rename(others, hidden);
+        if (endWithoutWaiting) {
+            RemoveLivePartFiles();
+        }
+        QVERIFY(file.TakeName());  // its hidden name is gone: it never takes one
+    }
+    QCOMPARE(ReadFile(hidden), QByteArray("someone's"));
+    QCOMPARE(NamesIn(Folder()), std::set<std::string>{hidden.filename().native()});
 }
 
 QTEST_GUILESS_MAIN(TestNewFile)

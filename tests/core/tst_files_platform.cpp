@@ -10,6 +10,7 @@
 #include <set>
 
 #include "FailingWrites.h"
+#include "core/files/FileError.h"
 #include "core/files/PlatformFile.h"
 #include "tst_files_support.h"
 
@@ -55,7 +56,7 @@ void TestPlatformFile::PartFilesAreHiddenEmptyAndNeverShareAName() {
         QCOMPARE(created.path.parent_path(), folder);
         const std::string hidden = created.path.filename().native();
         QVERIFY2(hidden.size() <= 255 && platform::IsPartFileName(hidden), hidden.c_str());
-        QVERIFY(QRegularExpression("^\\.n+(\\.mid)?\\.[0-9a-z]{6}\\.part$")
+        QVERIFY(QRegularExpression("^\\.n+(\\.mid)?\\.vorlane-[0-9a-z]{6}\\.part$")
                     .match(QString::fromStdString(hidden))
                     .hasMatch());
         struct stat st {};
@@ -67,8 +68,9 @@ void TestPlatformFile::PartFilesAreHiddenEmptyAndNeverShareAName() {
     }
     QCOMPARE(names.size(), std::size_t{50});
     QVERIFY(!platform::IsPartFileName("song.mid"));
-    QVERIFY(!platform::IsPartFileName(".song.mid.ABCDEF.part"));
-    QVERIFY(!platform::IsPartFileName(".abcdef.part"));
+    QVERIFY(!platform::IsPartFileName(".song.mid.vorlane-ABCDEF.part"));
+    QVERIFY(!platform::IsPartFileName(".song.mid.abcdef.part"));  // another program's
+    QVERIFY(!platform::IsPartFileName(".vorlane-abcdef.part"));
 }
 
 void TestPlatformFile::NewFileInAMissingFolderIsAnError() {
@@ -128,16 +130,24 @@ void TestPlatformFile::RenameNeverReplacesAndRemoveTakesOneName() {
     const fs::path to = PathOf(dir.path()) / "to.mid";
     QVERIFY(WriteFile(from, "new"));
     QVERIFY(WriteFile(to, "kept"));
+    std::error_code error;
+    const platform::SFileIdentity kept = platform::IdentityAt(to, error).value();
 
     QCOMPARE(platform::RenameNoReplace(from, to), std::make_error_code(std::errc::file_exists));
     QCOMPARE(ReadFile(to), QByteArray("kept"));
 
-    QVERIFY(!platform::RemoveName(to));
+    // Removed only while the name is still the file: another's there is left.
+    const platform::SFileIdentity ours = platform::IdentityAt(from, error).value();
+    QCOMPARE(platform::RemoveNameOf(to, ours), make_error_code(EFileProblem::NotOurs));
+    QCOMPARE(ReadFile(to), QByteArray("kept"));
+    QVERIFY(!platform::RemoveNameOf(to, kept));
+
     QVERIFY(!platform::RenameNoReplace(from, to));
     QCOMPARE(ReadFile(to), QByteArray("new"));
     QVERIFY(!fs::exists(from));
-    QCOMPARE(platform::RemoveName(from),
+    QCOMPARE(platform::RemoveNameOf(from, ours),
              std::make_error_code(std::errc::no_such_file_or_directory));
+    QVERIFY(!platform::IdentityAt(from, error) && !error);
 }
 
 // A writer that says only "write failed" (libsndfile's Ogg) gets the system's

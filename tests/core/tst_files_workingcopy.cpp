@@ -1,5 +1,8 @@
 // The working copy beside the chosen file: the copy into it, the rip in place,
-// the result name and the save that never replaces a file.
+// the result name and the save that never replaces a file. Built twice: on
+// this machine's file system, and where it has neither files without a name,
+// nor hard links, nor a rename that refuses to replace (VORLANE_NO_LINKS, as
+// FAT through FUSE).
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,16 +16,29 @@
 #include <set>
 
 #include "FailingWrites.h"
+#include "NoUnnamedFiles.h"
+#include "core/files/NewFile.h"
 #include "core/files/WorkingCopy.h"
 #include "tst_files_support.h"
 
 using namespace vorlane;
 using namespace vorlane::test;
 
+namespace {
+
+#ifdef VORLANE_NO_LINKS
+constexpr bool kNoLinks = true;
+#else
+constexpr bool kNoLinks = false;
+#endif
+
+}  // namespace
+
 class TestWorkingCopy : public QObject {
     Q_OBJECT
 
   private slots:
+    void initTestCase();
     void init();
 
     void CopiesExactBytes_data();
@@ -42,7 +58,8 @@ class TestWorkingCopy : public QObject {
     void RipsInPlaceKeepingLengthAndInode();
     void RefusesToRip_data();
     void RefusesToRip();
-    void CannotRipWhatIsNotThere();
+    void CannotRipSaysWhy_data();
+    void CannotRipSaysWhy();
     void RipAndSaveActOnlyOnThisWindowsCopy_data();
     void RipAndSaveActOnlyOnThisWindowsCopy();
 
@@ -66,6 +83,12 @@ class TestWorkingCopy : public QObject {
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
+
+void TestWorkingCopy::initTestCase() {
+    if (kNoLinks) {
+        QVERIFY2(RefuseUnnamedFilesAndLinks(), "the seccomp filter could not be installed");
+    }
+}
 
 void TestWorkingCopy::init() {
     m_dir = std::make_unique<QTemporaryDir>();
@@ -114,6 +137,9 @@ void TestWorkingCopy::RefusesTheWorkingCopyItselfAndLeavesIt() {
     const ino_t inode = InodeOf(WorkingCopy());
     fs::path chosen = WorkingCopy();
     if (how == "hard link") {
+        if (kNoLinks) {
+            QSKIP("no hard links here");
+        }
         chosen = Folder() / "other.mid";
         fs::create_hard_link(WorkingCopy(), chosen);
     } else if (how == "symbolic link") {
@@ -131,6 +157,9 @@ void TestWorkingCopy::RefusesTheWorkingCopyItselfAndLeavesIt() {
 }
 
 void TestWorkingCopy::NeverChangesAnotherNameOfTheWorkingCopy() {
+    if (kNoLinks) {
+        QSKIP("no hard links here");
+    }
     // Someone's file elsewhere, and a hard link to it under the working copy's name.
     const fs::path elsewhere = Folder() / "elsewhere";
     fs::create_directory(elsewhere);
@@ -213,19 +242,19 @@ void TestWorkingCopy::CopyFailingPartWayLeavesTheOldWorkingCopy() {
     QVERIFY(WriteFile(WorkingCopy(), NoteOnChannel9Midi()));
     const ino_t inode = InodeOf(WorkingCopy());
 
-    QString message;
+    SCopyOutcome outcome;
     {
         std::unique_ptr<CFileSizeLimit> limit;
         if (!onAFullDisk) {
             limit = std::make_unique<CFileSizeLimit>(kFileSizeLimitBytes);
         }
-        try {
-            static_cast<void>(CopyFileToWorkingCopy(chosen, WorkingCopy()));
-        } catch (const CFileError& error) {
-            message = QString::fromUtf8(error.what());
-        }
+        outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());
     }
 
+    // An outcome, not an exception: the dialog's box then starts with "Can't
+    // create Temp file" as for every failed copy.
+    QCOMPARE(outcome.result, ECopyResult::CannotCreateTarget);
+    const QString message = QString::fromStdString(outcome.reason);
     QVERIFY2(message.contains("temp_midi.mid") && message.contains(reason), qPrintable(message));
     QCOMPARE(ReadFile(WorkingCopy()), NoteOnChannel9Midi());
     QCOMPARE(InodeOf(WorkingCopy()), inode);
@@ -303,11 +332,17 @@ void TestWorkingCopy::AKillDuringALargeCopyLeavesNothing() {
         ::kill(child, SIGKILL);
         ::waitpid(child, nullptr, 0);
 
+        // The next load's cleaning takes what a kill left under a hidden name.
+        RemoveAbandonedPartFiles(Folder());
         std::set<std::string> names = Names();
         names.erase("temp_midi.mid");  // a complete copy, or none between two copies
         QCOMPARE(names, std::set<std::string>{"song.mid"});
         if (fs::exists(WorkingCopy())) {
-            QCOMPARE(fs::file_size(WorkingCopy()), std::uintmax_t(kLargeFileBytes));
+            // Without links, the name's claim is empty for the microseconds before
+            // the complete copy is renamed over it; never partial.
+            const std::uintmax_t size = fs::file_size(WorkingCopy());
+            QVERIFY2(size == std::uintmax_t(kLargeFileBytes) || (kNoLinks && size == 0),
+                     qPrintable(QString::number(size)));
         }
     }
 }
@@ -354,9 +389,47 @@ void TestWorkingCopy::RefusesToRip() {
     QCOMPARE(after == contents, result != ERipResult::Ripped);
 }
 
-void TestWorkingCopy::CannotRipWhatIsNotThere() {
-    QCOMPARE(RipWorkingCopy(WorkingCopy(), std::nullopt).result, ERipResult::CannotOpen);
-    QVERIFY(!fs::exists(WorkingCopy()));  // never created by the rip
+void TestWorkingCopy::CannotRipSaysWhy_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("gone") << "gone"
+                          << "it is gone (saved, or removed by another program)";
+    QTest::newRow("its folder gone") << "folder gone"
+                                     << "is gone";
+    QTest::newRow("a symbolic link") << "symbolic link"
+                                     << "it is a symbolic link";
+    QTest::newRow("a named pipe") << "pipe"
+                                  << "it is a named pipe, not a file";
+    QTest::newRow("another name") << "hard link"
+                                  << "it has another name too (a hard link)";
+}
+
+// "Can't open temp file" gets its second line: what is in the way, or why.
+void TestWorkingCopy::CannotRipSaysWhy() {
+    QFETCH(QString, what);
+    QFETCH(QString, reason);
+    fs::path workingCopy = WorkingCopy();
+    const fs::path victim = Folder() / "victim.mid";
+    QVERIFY(WriteFile(victim, NoteOnChannel9Midi()));
+    if (what == "folder gone") {
+        workingCopy = Folder() / "gone" / kWorkingCopyName;
+    } else if (what == "symbolic link") {
+        fs::create_symlink(victim, workingCopy);
+    } else if (what == "pipe") {
+        QCOMPARE(::mkfifo(workingCopy.c_str(), 0600), 0);
+    } else if (what == "hard link") {
+        if (kNoLinks) {
+            QSKIP("no hard links here");
+        }
+        fs::create_hard_link(victim, workingCopy);
+    }
+
+    const SRipOutcome outcome = RipWorkingCopy(workingCopy, StampOf(workingCopy));
+
+    QCOMPARE(outcome.result, ERipResult::CannotOpen);
+    QVERIFY2(QString::fromStdString(outcome.reason).contains(reason), outcome.reason.c_str());
+    QCOMPARE(ReadFile(victim), NoteOnChannel9Midi());
+    QCOMPARE(fs::exists(fs::symlink_status(workingCopy)), what != "gone" && what != "folder gone");
 }
 
 namespace {

@@ -55,7 +55,10 @@ QStringList Described(const CChannelSummaries& summaries) {
             }
             continue;
         }
-        lines << QString::fromStdString(DescribeChannel(summary));
+        // Without the marks that isolate the track's name, which no one sees.
+        lines << QString::fromStdString(DescribeChannel(summary))
+                     .remove(QChar(0x2068))
+                     .remove(QChar(0x2069));
     }
     return lines;
 }
@@ -288,14 +291,59 @@ void TestChannelSummary::DescribesAChannelOnOneLine_data() {
     QTest::addColumn<int>("notes");
     QTest::addColumn<QByteArray>("trackName");
     QTest::addColumn<QByteArray>("text");
+    // The track's name stands between FSI (U+2068) and PDI (U+2069).
+    const auto isolated = [](const QByteArray& name) {
+        return QByteArray("\xE2\x81\xA8") + name + QByteArray("\xE2\x81\xA9");
+    };
+    const QByteArray fourFlutes = "4: Flute, 312 notes, ";
     QTest::newRow("empty") << 5 << 0 << QByteArray() << QByteArray("5: empty");
     QTest::newRow("one note, no track name")
         << 4 << 1 << QByteArray() << QByteArray("4: Flute, 1 note");
     QTest::newRow("notes and a track name")
-        << 4 << 312 << QByteArray("Melody") << QByteArray("4: Flute, 312 notes, Melody");
-    QTest::newRow("control characters become spaces, other bytes stay")
-        << 16 << 2 << QByteArray("Lead\tvoice\n\x7F\xE9")
-        << QByteArray("16: Flute, 2 notes, Lead voice  \xE9");
+        << 4 << 312 << QByteArray("Melody") << fourFlutes + isolated("Melody");
+    QTest::newRow("control characters become spaces")
+        << 16 << 2 << QByteArray("Lead\tvoice\n\x7F\x1B[31m")
+        << QByteArray("16: Flute, 2 notes, ") + isolated("Lead voice   [31m");
+    QTest::newRow("UTF-8 stays UTF-8") << 4 << 312 << QByteArray("Sp\xC3\xA5r 1 \xE6\xAD\x8C")
+                                       << fourFlutes + isolated("Sp\xC3\xA5r 1 \xE6\xAD\x8C");
+    QTest::newRow("Latin-1 is read as Windows-1252")
+        << 4 << 312 << QByteArray("Sp\xE5r 1") << fourFlutes + isolated("Sp\xC3\xA5r 1");
+    QTest::newRow("Windows-1252's own letters")
+        << 4 << 312
+        << QByteArray(
+               "\x80 \x9Cuvre \x93"
+               "a\x94")
+        << fourFlutes + isolated(
+                            "\xE2\x82\xAC \xC5\x93uvre \xE2\x80\x9C"
+                            "a\xE2\x80\x9D");
+    QTest::newRow("one byte that is no UTF-8 makes the whole Windows-1252")
+        << 4 << 312 << QByteArray("\xE9t\xC3\xA9")
+        << fourFlutes + isolated("\xC3\xA9t\xC3\x83\xC2\xA9");
+    QTest::newRow("C1 controls, in UTF-8 or unassigned in Windows-1252, become spaces")
+        << 4 << 312
+        << QByteArray(
+               "a\xC2\x85"
+               "b")
+        << fourFlutes + isolated("a b");
+    QTest::newRow("unassigned in Windows-1252")
+        << 4 << 312 << QByteArray("a\x81\xE9") << fourFlutes + isolated("a \xC3\xA9");
+    QTest::newRow("a right-to-left override stays inside the isolation")
+        << 4 << 312
+        << QByteArray(
+               "abc\xE2\x80\xAE"
+               "def")
+        << fourFlutes + isolated(
+                            "abc\xE2\x80\xAE"
+                            "def");
+    QTest::newRow("the name's own isolate marks go: a stray PDI would end it early")
+        << 4 << 312
+        << QByteArray(
+               "a\xE2\x81\xA9\xE2\x80\xAE"
+               "b\xE2\x81\xA6"
+               "c")
+        << fourFlutes + isolated(
+                            "a\xE2\x80\xAE"
+                            "bc");
 }
 
 void TestChannelSummary::DescribesAChannelOnOneLine() {

@@ -7,9 +7,15 @@ namespace vorlane {
 
 namespace {
 
+// A bidirectional embedding, override or isolate: shown as it is, it would
+// turn the rest of a terminal's line around.
+bool IsBidirectionalControl(std::uint32_t code) {
+    return (code >= 0x202A && code <= 0x202E) || (code >= 0x2066 && code <= 0x2069);
+}
+
 // The length of the valid UTF-8 sequence of a printable character at `at`,
 // or 0 when the bytes there are no such sequence (invalid, overlong, a
-// surrogate, past U+10FFFF, or a C1 control character).
+// surrogate, past U+10FFFF, a C1 control character or a bidirectional control).
 std::size_t PrintableSequenceAt(std::string_view bytes, std::size_t at) {
     const auto lead = static_cast<std::uint8_t>(bytes[at]);
     if (lead >= 0x20 && lead < 0x7F) {
@@ -42,7 +48,7 @@ std::size_t PrintableSequenceAt(std::string_view bytes, std::size_t at) {
     constexpr std::uint32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
     const bool overlong = code < kShortest[length];
     const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    const bool control = code >= 0x80 && code <= 0x9F;
+    const bool control = (code >= 0x80 && code <= 0x9F) || IsBidirectionalControl(code);
     return overlong || surrogate || control || code > 0x10FFFF ? 0 : length;
 }
 

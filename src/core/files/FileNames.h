@@ -10,8 +10,10 @@ namespace vorlane {
 // an escape sequence) and bytes that are no UTF-8. Shown as they are, such a
 // name could split a line, forge one or send the terminal commands. These two
 // escape it as `ls --quoting-style=c` does: between double quotes, with \n,
-// \t, \\, \" and the like, and \ooo (octal) for every other control character
-// and every byte that is not part of valid UTF-8. Printable UTF-8 stays as it is.
+// \t, \\, \" and the like, and \ooo (octal) for every other control character,
+// every byte of a bidirectional control (U+202A to U+202E, U+2066 to U+2069),
+// which would turn the rest of the line around, and every byte that is not
+// part of valid UTF-8. Printable UTF-8 stays as it is.
 
 // Always between quotes: "song.mid". For names inside a sentence.
 std::string Quoted(std::string_view bytes);

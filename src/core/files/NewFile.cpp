@@ -1,39 +1,50 @@
 #include "core/files/NewFile.h"
 
+#include <algorithm>
+#include <map>
 #include <mutex>
-#include <set>
 #include <utility>
+
+#include "core/files/FileError.h"
 
 namespace vorlane {
 
 namespace fs = std::filesystem;
 using platform::CFile;
+using platform::SFileIdentity;
 using platform::SFileStatus;
 
 namespace {
 
+// Written a block at a time, so that a stop is seen between two blocks.
+constexpr std::size_t kWriteBlock = std::size_t{1} << 20;
+// Flushed every so many bytes: at 20 MB/s, a slow USB stick's pace, the
+// flush before the name then takes well under a second.
+constexpr std::uint64_t kFlushStep = std::uint64_t{8} << 20;
+
 // The hidden part files this process is writing now.
 class CLiveParts {
   public:
-    void Add(const fs::path& path) {
+    void Add(const fs::path& path, const SFileIdentity& identity) {
         const std::lock_guard lock(m_mutex);
-        m_paths.insert(path);
+        m_parts[path] = identity;
     }
     void Remove(const fs::path& path) {
         const std::lock_guard lock(m_mutex);
-        m_paths.erase(path);
+        m_parts.erase(path);
     }
+    // Whatever cannot be removed is left to the next cleaning of its folder.
     void RemoveAllFiles() {
         const std::lock_guard lock(m_mutex);
-        for (const fs::path& path : m_paths) {
-            static_cast<void>(platform::RemoveName(path));
+        for (const auto& [path, identity] : m_parts) {
+            static_cast<void>(platform::RemoveNameOf(path, identity));
         }
-        m_paths.clear();
+        m_parts.clear();
     }
 
   private:
     std::mutex m_mutex;
-    std::set<fs::path> m_paths;
+    std::map<fs::path, SFileIdentity> m_parts;
 };
 
 CLiveParts& LiveParts() {
@@ -41,14 +52,18 @@ CLiveParts& LiveParts() {
     return parts;
 }
 
-bool SameFile(const fs::path& path, const CFile& file) {
-    std::error_code error;
-    const std::optional<SFileStatus> named = platform::StatNoFollow(path, error);
-    SFileStatus open;
-    return named && !file.Status(open) && named->identity == open.identity;
+std::optional<SFileIdentity> IdentityOf(const CFile& file) {
+    SFileStatus status;
+    return file.Status(status) ? std::nullopt : std::optional(status.identity);
 }
 
-// A hidden part file, locked. Another program's cleaning may remove a new part
+bool SameFile(const fs::path& path, const CFile& file) {
+    std::error_code error;
+    const std::optional<SFileIdentity> named = platform::IdentityAt(path, error);
+    return named && named == IdentityOf(file);
+}
+
+// A hidden part file, locked. Another program's cleaning may take a new part
 // file between its creation and its lock: then it is made again.
 std::optional<platform::SNewFile> MakeLockedPartFile(const fs::path& folder,
                                                      const std::string& name,
@@ -60,12 +75,15 @@ std::optional<platform::SNewFile> MakeLockedPartFile(const fs::path& folder,
             error = part.error;
             return std::nullopt;
         }
-        if (auto lockError = part.file.TryLock()) {
-            static_cast<void>(platform::RemoveName(part.path));
+        const std::error_code lockError = part.file.TryLock();
+        if (lockError && lockError != std::errc::resource_unavailable_try_again) {
+            if (const auto identity = IdentityOf(part.file)) {
+                static_cast<void>(platform::RemoveNameOf(part.path, *identity));
+            }
             error = lockError;
             return std::nullopt;
         }
-        if (SameFile(part.path, part.file)) {
+        if (!lockError && SameFile(part.path, part.file)) {
             return part;
         }
     }
@@ -90,21 +108,26 @@ std::optional<CNewFile> CNewFile::Make(const fs::path& folder, const std::string
     if (!part) {
         return std::nullopt;
     }
-    LiveParts().Add(part->path);
-    return CNewFile(folder, name, std::move(part->file), std::move(part->path));
+    CNewFile file(folder, name, std::move(part->file), std::move(part->path));
+    LiveParts().Add(file.m_partPath, file.m_identity);
+    return file;
 }
 
 CNewFile::CNewFile(fs::path folder, std::string name, CFile file, fs::path partPath)
     : m_folder(std::move(folder)),
       m_name(std::move(name)),
       m_file(std::move(file)),
+      m_identity(IdentityOf(m_file).value_or(SFileIdentity{})),
       m_partPath(std::move(partPath)) {}
 
 CNewFile::CNewFile(CNewFile&& other) noexcept
     : m_folder(std::move(other.m_folder)),
       m_name(std::move(other.m_name)),
       m_file(std::move(other.m_file)),
+      m_identity(other.m_identity),
       m_partPath(std::exchange(other.m_partPath, {})),
+      m_flushedUpTo(other.m_flushedUpTo),
+      m_flushedWhole(other.m_flushedWhole),
       m_named(other.m_named) {}
 
 CNewFile::~CNewFile() {
@@ -112,7 +135,7 @@ CNewFile::~CNewFile() {
         // The name goes before the lock, so that no one takes it for abandoned.
         // Nothing is there to tell: a hidden file that could not be removed is at
         // worst left for the next cleaning, never taken for a result.
-        static_cast<void>(platform::RemoveName(m_partPath));
+        static_cast<void>(platform::RemoveNameOf(m_partPath, m_identity));
         LiveParts().Remove(m_partPath);
     }
 }
@@ -121,33 +144,86 @@ fs::path CNewFile::WritablePath() const {
     return m_partPath.empty() ? m_file.DescriptorPath() : m_partPath;
 }
 
-std::error_code CNewFile::Write(std::span<const std::uint8_t> bytes) const {
-    return m_file.WriteAll(std::as_bytes(bytes));
+std::error_code CNewFile::Write(std::span<const std::uint8_t> bytes,
+                                const std::function<bool()>& stop) {
+    while (!bytes.empty()) {
+        if (stop && stop()) {
+            return std::make_error_code(std::errc::operation_canceled);
+        }
+        const std::size_t block = std::min(bytes.size(), kWriteBlock);
+        m_flushedWhole = false;
+        if (auto error = m_file.WriteAll(std::as_bytes(bytes.first(block)))) {
+            return error;
+        }
+        bytes = bytes.subspan(block);
+        if (auto error = FlushAsItGrows()) {
+            return error;
+        }
+    }
+    return {};
+}
+
+std::error_code CNewFile::FlushAsItGrows() {
+    SFileStatus status;
+    if (auto error = m_file.Status(status)) {
+        return error;
+    }
+    if (status.size < m_flushedUpTo + kFlushStep) {
+        return {};
+    }
+    if (auto error = m_file.Flush()) {
+        return error;
+    }
+    m_flushedUpTo = status.size;
+    return {};
+}
+
+std::error_code CNewFile::Flush() {
+    const std::error_code error = m_file.Flush();
+    m_flushedWhole = !error;
+    return error;
+}
+
+// The name, in the way the file system has. A hidden name is renamed only
+// while it is still this file: a file another program put under it in the
+// microseconds between that look and the rename would take the name instead.
+std::error_code CNewFile::Name() {
+    const fs::path target = FinalPath();
+    if (m_partPath.empty()) {
+        return platform::LinkOpenFile(m_file, target);
+    }
+    if (!SameFile(m_partPath, m_file)) {
+        return make_error_code(EFileProblem::NotOurs);
+    }
+    return platform::RenameNoReplace(m_partPath, target);
 }
 
 std::error_code CNewFile::TakeName(SFileStatus* status) {
-    const fs::path target = FinalPath();
-    const std::error_code error = m_partPath.empty()
-                                      ? platform::LinkOpenFile(m_file, target)
-                                      : platform::RenameNoReplace(m_partPath, target);
-    if (error) {
+    // On the disk before it has a name: a power cut then leaves no named empty
+    // or partial file, whatever the file system writes first.
+    if (auto error = m_flushedWhole ? std::error_code{} : m_file.Flush()) {
+        return error;
+    }
+    if (auto error = Name()) {
         return error;
     }
     m_named = true;
     if (!m_partPath.empty()) {
         LiveParts().Remove(m_partPath);
     }
-    std::error_code statusError;
-    if (status != nullptr) {
-        statusError = m_file.Status(*status);
+    std::error_code error = platform::FlushFolder(m_folder);
+    if (!error && status != nullptr) {
+        error = m_file.Status(*status);
     }
-    // A write error that only the close reports takes the name back: a name
-    // is only ever given to a complete file.
-    if (auto closeError = m_file.Close(); closeError || statusError) {
-        static_cast<void>(platform::RemoveName(target));
-        return closeError ? closeError : statusError;
+    if (!error) {
+        error = m_file.Close();
     }
-    return {};
+    // A failure now takes the name back: a name is only ever given to a
+    // complete file that is on the disk.
+    if (error) {
+        static_cast<void>(platform::RemoveNameOf(FinalPath(), m_identity));
+    }
+    return error;
 }
 
 void RemoveAbandonedPartFiles(const fs::path& folder) {
@@ -162,9 +238,10 @@ void RemoveAbandonedPartFiles(const fs::path& folder) {
         if (opened.error || opened.file.Status(status) || !status.ownedByThisUser) {
             continue;
         }
-        // Locked: a running program writes it. Still its name: not replaced since.
-        if (!opened.file.TryLock() && SameFile(path, opened.file)) {
-            static_cast<void>(platform::RemoveName(path));
+        // Locked: a running program writes it. Removed only while the name is
+        // still the file looked at, and the lock held over the removal.
+        if (!opened.file.TryLock()) {
+            static_cast<void>(platform::RemoveNameOf(path, status.identity));
         }
     }
 }

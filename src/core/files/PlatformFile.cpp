@@ -24,8 +24,10 @@ constexpr long kProcFileSystem = 0x9fa0;
 constexpr int kLongestLinkChain = 40;
 // Enough to need a new block of any file system, little enough to cost nothing.
 constexpr std::size_t kProbeBytes = std::size_t{64} * 1024;
-// Hidden part names: "." + name + "." + six characters + ".part".
+// Hidden part names: "." + name + ".vorlane-" + six characters + ".part". The
+// program's name in it keeps the cleaning off other programs' hidden files.
 constexpr std::size_t kPartSuffixLength = 6;
+constexpr std::string_view kPartMark = ".vorlane-";
 constexpr std::string_view kPartEnd = ".part";
 constexpr char kPartDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
@@ -116,16 +118,66 @@ bool RenameUnsupported(int error) {
     return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
 }
 
-// For file systems without an atomic no-replace rename: link() refuses an
-// existing name just the same. If the old name cannot be removed, the new one is
-// taken back so that nothing is left half done.
+// What a file system without hard links answers a link: EPERM on FAT (the
+// kernel's and FUSE's), the others elsewhere.
+bool LinkUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+std::error_code LinkUnsupportedOr(int error) {
+    return LinkUnsupported(error) ? std::make_error_code(std::errc::not_supported)
+                                  : std::error_code(error, std::generic_category());
+}
+
+std::optional<SFileIdentity> IdentityOf(const CFile& file) {
+    SFileStatus status;
+    return file.Status(status) ? std::nullopt : std::optional(status.identity);
+}
+
+// The second way: link() refuses an existing name just as the rename would.
+// If the old name cannot be removed, the new one is taken back so that nothing
+// is left half done.
 std::error_code LinkThenUnlink(const std::filesystem::path& from, const std::filesystem::path& to) {
     if (::link(from.c_str(), to.c_str()) != 0) {
+        return LinkUnsupportedOr(errno);
+    }
+    std::error_code error;
+    const std::optional<SFileIdentity> linked = IdentityAt(to, error);
+    if (!linked) {
+        return error ? error : std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (auto removeError = RemoveNameOf(from, *linked)) {
+        static_cast<void>(RemoveNameOf(to, *linked));
+        return removeError;
+    }
+    return {};
+}
+
+// The last way, where neither links nor a rename that refuses to replace
+// exist: the name is claimed by an exclusive create, which no other program's
+// exclusive create can then take, and the complete file is renamed over the
+// claim. A kill between the two leaves the claim, an empty file, under the
+// name: never a partial one. The claim is looked at once more just before the
+// rename: a program that wrote over it meanwhile without an exclusive create
+// keeps its file, but one that does it in the microseconds between that look
+// and the rename would lose it.
+std::error_code ClaimThenRename(const std::filesystem::path& from,
+                                const std::filesystem::path& to) {
+    const int fd =
+        OpenRetrying(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+    if (fd < 0) {
         return LastError();
     }
-    if (::unlink(from.c_str()) != 0) {
-        const std::error_code error = LastError();
-        ::unlink(to.c_str());
+    CFile claim(fd);
+    const std::optional<SFileIdentity> claimed = IdentityOf(claim);
+    static_cast<void>(claim.Close());
+    std::error_code error;
+    if (!claimed || IdentityAt(to, error) != claimed) {
+        return std::make_error_code(std::errc::file_exists);
+    }
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        error = LastError();
+        static_cast<void>(RemoveNameOf(to, *claimed));
         return error;
     }
     return {};
@@ -259,6 +311,14 @@ std::error_code CFile::WhyWritesFail() const {
     return error;
 }
 
+std::error_code CFile::Flush() const {
+    int result = -1;
+    do {
+        result = ::fdatasync(m_fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? std::error_code{} : LastError();
+}
+
 std::error_code CFile::TryLock() const {
     int result = -1;
     do {
@@ -321,13 +381,14 @@ std::error_code LinkOpenFile(const CFile& file, const std::filesystem::path& to)
                  AT_SYMLINK_FOLLOW) == 0) {
         return {};
     }
-    return LastError();
+    return LinkUnsupportedOr(errno);
 }
 
 SNewFile CreatePartFileIn(const std::filesystem::path& folder, std::string_view name) {
     constexpr int kAttempts = 100;
     constexpr std::size_t kLongestName = NAME_MAX;
-    const std::size_t room = kLongestName - (2 + kPartSuffixLength + kPartEnd.size());
+    const std::size_t room =
+        kLongestName - (1 + kPartMark.size() + kPartSuffixLength + kPartEnd.size());
     const std::string stem(name.substr(0, room));
     std::random_device random;
     SNewFile created;
@@ -338,7 +399,7 @@ SNewFile CreatePartFileIn(const std::filesystem::path& folder, std::string_view 
         }
         std::string hidden = ".";
         hidden += stem;
-        hidden += '.';
+        hidden += kPartMark;
         hidden += suffix;
         hidden += kPartEnd;
         created.path = (folder.empty() ? std::filesystem::path(".") : folder) / hidden;
@@ -358,15 +419,15 @@ SNewFile CreatePartFileIn(const std::filesystem::path& folder, std::string_view 
 }
 
 bool IsPartFileName(std::string_view name) {
-    const std::size_t tail = 1 + kPartSuffixLength + kPartEnd.size();
+    const std::size_t tail = kPartMark.size() + kPartSuffixLength + kPartEnd.size();
     if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(kPartEnd)) {
         return false;
     }
     const std::string_view suffix = name.substr(name.size() - tail);
-    if (suffix.front() != '.') {
+    if (!suffix.starts_with(kPartMark)) {
         return false;
     }
-    const std::string_view digits = suffix.substr(1, kPartSuffixLength);
+    const std::string_view digits = suffix.substr(kPartMark.size(), kPartSuffixLength);
     return digits.find_first_not_of(std::string_view(kPartDigits, sizeof kPartDigits - 1)) ==
            std::string_view::npos;
 }
@@ -408,18 +469,59 @@ std::vector<std::string> NamesIn(const std::filesystem::path& folder, std::error
     return names;
 }
 
+std::optional<SFileIdentity> IdentityAt(const std::filesystem::path& path, std::error_code& error) {
+    error.clear();
+    const int fd = OpenRetrying(path.c_str(), O_PATH | O_NOFOLLOW, 0);
+    if (fd < 0) {
+        if (errno != ENOENT) {
+            error = LastError();
+        }
+        return std::nullopt;
+    }
+    const CFile handle(fd);
+    SFileStatus status;
+    if ((error = handle.Status(status))) {
+        return std::nullopt;
+    }
+    return status.identity;
+}
+
 std::error_code RenameNoReplace(const std::filesystem::path& from,
                                 const std::filesystem::path& to) {
     if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
         return {};
     }
-    if (RenameUnsupported(errno)) {
-        return LinkThenUnlink(from, to);
+    if (!RenameUnsupported(errno)) {
+        return LastError();
     }
-    return LastError();
+    const std::error_code error = LinkThenUnlink(from, to);
+    return error == std::errc::not_supported ? ClaimThenRename(from, to) : error;
 }
 
-std::error_code RemoveName(const std::filesystem::path& path) {
+std::error_code FlushFolder(const std::filesystem::path& folder) {
+    const int fd = OpenRetrying(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
+    if (fd < 0) {
+        return LastError();
+    }
+    const CFile handle(fd);
+    int result = -1;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    // Some file systems (network ones, some FUSE ones) flush no folders.
+    return result == 0 || errno == EINVAL || errno == EROFS || errno == ENOTSUP ? std::error_code{}
+                                                                                : LastError();
+}
+
+std::error_code RemoveNameOf(const std::filesystem::path& path, const SFileIdentity& identity) {
+    std::error_code error;
+    const std::optional<SFileIdentity> there = IdentityAt(path, error);
+    if (!there) {
+        return error ? error : std::make_error_code(std::errc::no_such_file_or_directory);
+    }
+    if (*there != identity) {
+        return EFileProblem::NotOurs;
+    }
     return ::unlink(path.c_str()) == 0 ? std::error_code{} : LastError();
 }
 

@@ -78,6 +78,10 @@ class CFile {
     // zeros past its end and cutting it off again: "No space left on device"
     // on a full disk. Nothing when such a write succeeds.
     [[nodiscard]] std::error_code WhyWritesFail() const;
+    // Writes the file's bytes and size out to the disk (fdatasync), so that a
+    // power cut after it keeps them; a name given after it never leads to an
+    // empty or partial file.
+    [[nodiscard]] std::error_code Flush() const;
     // Takes an exclusive lock on the file without waiting; fails with
     // errc::resource_unavailable_try_again while another open of it holds one.
     // The lock goes with the last descriptor of this open, or with the process.
@@ -112,19 +116,22 @@ struct SOpened {
 // Gives the open file `file` (unnamed or not) the name `to`, so the name goes
 // to the very file that is open, whatever has happened to its other names
 // meanwhile; fails with errc::file_exists when `to` exists: an existing file
-// is never replaced.
+// is never replaced. Fails with errc::not_supported where the file system has
+// no hard links (FAT, many FUSE and network file systems).
 [[nodiscard]] std::error_code LinkOpenFile(const CFile& file, const std::filesystem::path& to);
 
 // A new, empty regular file in `folder` under a hidden name that no file had
-// (".NAME.XXXXXX.part", NAME cut short where the whole would pass the longest
-// name a folder takes), open for writing with the user's default permissions.
+// (".NAME.vorlane-XXXXXX.part", NAME cut short where the whole would pass the
+// longest name a folder takes), open for writing with the user's default
+// permissions.
 struct SNewFile {
     CFile file;
     std::filesystem::path path;
     std::error_code error;
 };
 [[nodiscard]] SNewFile CreatePartFileIn(const std::filesystem::path& folder, std::string_view name);
-// Whether `name` has the form CreatePartFileIn gives.
+// Whether `name` has the exact form CreatePartFileIn gives, and so is one of
+// this program's part files rather than another program's hidden file.
 bool IsPartFileName(std::string_view name);
 
 // Status of `path` itself, not of what a symbolic link points to; nothing when
@@ -141,12 +148,36 @@ bool ReachedThroughDescriptor(const std::filesystem::path& path);
 [[nodiscard]] std::vector<std::string> NamesIn(const std::filesystem::path& folder,
                                                std::error_code& error);
 
-// Gives `from` the name `to` in one step, failing with errc::file_exists when
-// `to` exists: an existing file is never replaced.
+// The identity of what `path` names now, read on a handle opened on the name
+// itself (a symbolic link is not followed); nothing when nothing is there.
+// Any other failure sets `error`.
+[[nodiscard]] std::optional<SFileIdentity> IdentityAt(const std::filesystem::path& path,
+                                                      std::error_code& error);
+
+// Gives `from` the name `to`, failing with errc::file_exists when `to` exists:
+// an existing file is never replaced. Each file system is asked for the best
+// way it has, by trying:
+//  1. a rename that refuses to replace (renameat2 with RENAME_NOREPLACE);
+//  2. else a hard link, which refuses an existing name too, then the old name
+//     removed;
+//  3. else (no hard links either: FAT, many FUSE and network file systems) the
+//     name `to` claimed by an exclusive create, and `from` renamed over that
+//     claim. A kill between the two leaves an empty file under `to`, never a
+//     partial one, and `from` as it was.
 [[nodiscard]] std::error_code RenameNoReplace(const std::filesystem::path& from,
                                               const std::filesystem::path& to);
 
-// Removes the name `path` (not a folder); the file goes once it has no name left.
-[[nodiscard]] std::error_code RemoveName(const std::filesystem::path& path);
+// Writes the folder's names out to the disk (fsync of the folder), so that a
+// name just given or removed survives a power cut. Nothing to do, and no
+// error, where the file system has no such flush.
+[[nodiscard]] std::error_code FlushFolder(const std::filesystem::path& folder);
+
+// Removes the name `path` only while it names the file `identity`, checked on a
+// handle opened on the name: another program's file that took the name is
+// left, with EFileProblem::NotOurs. The system cannot remove a name on a
+// condition, so a narrow race remains: a file put under that name between the
+// check and the removal (microseconds) would lose the name.
+[[nodiscard]] std::error_code RemoveNameOf(const std::filesystem::path& path,
+                                           const SFileIdentity& identity);
 
 }  // namespace vorlane::platform

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <stdexcept>
 #include <system_error>
 #include <vector>
 
@@ -34,6 +35,26 @@ fs::path FolderPath(const fs::path& file) {
     throw CFileError(what + ": " + error.message() + ".");
 }
 
+// A step of Load's copy that failed: the outcome it gives, with its reason.
+class CCopyRefused : public std::runtime_error {
+  public:
+    CCopyRefused(ECopyResult result, const std::string& reason)
+        : std::runtime_error(reason), m_result(result) {}
+    ECopyResult Result() const { return m_result; }
+
+  private:
+    ECopyResult m_result;
+};
+
+// The working copy's side of the copy failed: "the working copy "temp_midi.mid"
+// cannot be written beside it: No space left on device".
+[[noreturn]] void RefuseTarget(const fs::path& workingCopy, const std::string& what,
+                               const std::error_code& error) {
+    throw CCopyRefused(
+        ECopyResult::CannotCreateTarget,
+        "the working copy " + Quoted(workingCopy.filename()) + " " + what + ": " + error.message());
+}
+
 SWorkingCopyStamp StampFrom(const SFileStatus& status) {
     return {status.identity, status.size, status.modifiedNs};
 }
@@ -57,36 +78,34 @@ std::string KindOf(platform::EFileType type) {
     return "a device";
 }
 
-// Why the working copy's name may not take a new copy of `source`; nothing when
-// it is free or names a regular file other than the source. The chosen file
+// What holds the working copy's name now, when it may take a new copy of
+// `source`: nothing, or a regular file other than the source. The chosen file
 // itself (by name, hard link or the source being a symbolic link to it) is
 // never replaced, and neither is a symbolic link, a folder or a device put
 // under that name.
-std::optional<SCopyOutcome> RefusalAt(const fs::path& workingCopy, const SFileStatus& source) {
+std::optional<SFileStatus> OldWorkingCopy(const fs::path& workingCopy, const SFileStatus& source) {
     std::error_code error;
-    const std::optional<SFileStatus> existing = platform::StatNoFollow(workingCopy, error);
+    std::optional<SFileStatus> existing = platform::StatNoFollow(workingCopy, error);
     if (error) {
-        Fail("Cannot look at the working copy " + Quoted(workingCopy), error);
+        RefuseTarget(workingCopy, "beside it cannot be looked at", error);
     }
     if (!existing) {
         return std::nullopt;
     }
     if (existing->identity == source.identity) {
-        return SCopyOutcome{
-            ECopyResult::SameFile, make_error_code(EFileProblem::WorkingCopyItself).message(), {}};
+        throw CCopyRefused(ECopyResult::SameFile,
+                           make_error_code(EFileProblem::WorkingCopyItself).message());
     }
     if (!existing->isRegular) {
-        return SCopyOutcome{ECopyResult::CannotCreateTarget,
-                            Quoted(workingCopy.filename()) + " beside it is " +
-                                KindOf(existing->type) + ", not a working copy",
-                            {}};
+        throw CCopyRefused(ECopyResult::CannotCreateTarget,
+                           Quoted(workingCopy.filename()) + " beside it is " +
+                               KindOf(existing->type) + ", not a working copy");
     }
-    return std::nullopt;
+    return existing;
 }
 
 // In the kernel where it can (as cp does), else in large blocks.
-void CopyBytes(const CFile& from, const fs::path& source, const CFile& to,
-               const fs::path& workingCopy) {
+void CopyBytes(const CFile& from, const CFile& to, const fs::path& workingCopy) {
     for (bool first = true;; first = false) {
         std::size_t copied = 0;
         const std::error_code error = from.CopyTo(to, kKernelCopyStep, copied);
@@ -94,8 +113,7 @@ void CopyBytes(const CFile& from, const fs::path& source, const CFile& to,
             break;
         }
         if (error) {
-            Fail("Cannot copy " + Quoted(source) + " into the working copy " + Quoted(workingCopy),
-                 error);
+            RefuseTarget(workingCopy, "cannot be copied into beside it", error);
         }
         if (copied == 0) {
             return;
@@ -105,14 +123,14 @@ void CopyBytes(const CFile& from, const fs::path& source, const CFile& to,
     for (;;) {
         std::size_t got = 0;
         if (auto error = from.ReadSome(buffer, got)) {
-            Fail("Cannot read " + Quoted(source) + " while copying it to " + Quoted(workingCopy),
-                 error);
+            throw CCopyRefused(ECopyResult::CannotOpenSource,
+                               "it cannot be read to its end: " + error.message());
         }
         if (got == 0) {
             return;
         }
         if (auto error = to.WriteAll(std::span(buffer).first(got))) {
-            Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+            RefuseTarget(workingCopy, "cannot be written beside it", error);
         }
     }
 }
@@ -140,26 +158,48 @@ void WriteChangedRuns(const CFile& file, const fs::path& path,
     }
 }
 
-// Gives the complete new copy the working copy's name. The old working copy's
-// name is removed first and the new file then takes the free name, which a
-// file put there meanwhile would keep. A rename over the old name would do it
-// in one step, but ext4 then writes the whole new file out before the rename
-// returns (its guard for programs that replace a file without fsync), some
-// 150 ms for 200 MB; a working copy is made again from the chosen file by the
-// next load, so it needs no such guard.
-SWorkingCopyStamp PutInPlace(CNewFile& fresh, const fs::path& workingCopy) {
-    std::error_code error = platform::RemoveName(workingCopy);
-    if (error == std::errc::no_such_file_or_directory) {
-        error.clear();
+// Gives the complete new copy the working copy's name. The old working
+// copy's name is removed first, while it is still the file looked at, and the
+// new file then takes the free name, which a file put there meanwhile would
+// keep. A rename over the old name would do it in one step, but ext4 then
+// writes the whole new file out before the rename returns (its guard for
+// programs that replace a file without fsync), some 150 ms for 200 MB; the new
+// copy is flushed before it takes its name all the same.
+SWorkingCopyStamp PutInPlace(CNewFile& fresh, const fs::path& workingCopy,
+                             const std::optional<SFileStatus>& old) {
+    // On the disk before the old copy goes: its freed blocks then add nothing
+    // to the flush.
+    std::error_code error = fresh.Flush();
+    if (old && !error) {
+        error = platform::RemoveNameOf(workingCopy, old->identity);
+        if (error == std::errc::no_such_file_or_directory) {
+            error.clear();
+        }
     }
     SFileStatus status;
     if (!error) {
         error = fresh.TakeName(&status);
     }
     if (error) {
-        Fail("Cannot put the new working copy in place of " + Quoted(workingCopy), error);
+        RefuseTarget(workingCopy, "cannot take its name beside it", error);
     }
     return StampFrom(status);
+}
+
+SWorkingCopyStamp CopyIntoWorkingCopy(const CFile& from, const SFileStatus& source,
+                                      const fs::path& workingCopy) {
+    static_cast<void>(OldWorkingCopy(workingCopy, source));
+    std::error_code error;
+    std::optional<CNewFile> fresh =
+        CNewFile::Make(FolderPath(workingCopy), workingCopy.filename().native(), error);
+    if (!fresh) {
+        throw CCopyRefused(ECopyResult::CannotCreateTarget,
+                           "the working copy cannot be made beside it: " + error.message());
+    }
+    CopyBytes(from, fresh->File(), workingCopy);
+    // Looked at again: the name may have changed hands during the copy.
+    const std::optional<SFileStatus> old = OldWorkingCopy(workingCopy, source);
+    return PutInPlace(*fresh, workingCopy, old);  // on a failure, the new copy goes with `fresh`
 }
 
 // What the rip reads and rewrites, once it is known to be this window's.
@@ -179,8 +219,75 @@ ERipResult RipOpenCopy(const CFile& file, const fs::path& workingCopy, int chann
     CChannelSet silenced;
     silenced.set(static_cast<std::size_t>(channel - 1));
     RipChannels(ripped, silenced);
-    WriteChangedRuns(file, workingCopy, whole.bytes, ripped);
+    // Written through an open of its own: fusefat (FAT through FUSE) puts a
+    // write that follows a read on the same open at the wrong place. It is
+    // the very file read, or nothing is written.
+    platform::SOpened writer = platform::OpenExistingForUpdate(workingCopy);
+    SFileStatus read;
+    SFileStatus written;
+    if (writer.error || file.Status(read) || writer.file.Status(written) ||
+        read.identity != written.identity) {
+        return ERipResult::NotOurs;
+    }
+    WriteChangedRuns(writer.file, workingCopy, whole.bytes, ripped);
+    if (auto error = writer.file.Close()) {
+        Fail("Cannot write the working copy " + Quoted(workingCopy), error);
+    }
     return ERipResult::Ripped;
+}
+
+// Why the working copy could not be opened for the rip, in a person's words:
+// what is in the way, a folder that is gone, or the system's reason.
+std::string WhyNotOpened(const fs::path& workingCopy, const std::error_code& error) {
+    if (error == std::errc::too_many_symbolic_link_levels) {
+        return make_error_code(EFileProblem::SymbolicLink).message();
+    }
+    if (error == std::errc::no_such_file_or_directory) {
+        std::error_code statError;
+        const std::optional<SFileStatus> folder =
+            platform::StatNoFollow(FolderPath(workingCopy), statError);
+        if (!folder || folder->type != platform::EFileType::Folder) {
+            return "its folder " + FolderOf(workingCopy) + " is gone";
+        }
+        return "it is gone (saved, or removed by another program)";
+    }
+    return error.message();
+}
+
+// The working copy's name moves to the result name, where the file system has
+// no links, as long as it still names the file checked: a file put under it in
+// the microseconds between that look and the rename would be moved instead.
+std::error_code MoveWithoutLinks(const fs::path& from, const fs::path& to,
+                                 const SFileStatus& status) {
+    std::error_code error;
+    if (platform::IdentityAt(from, error) != status.identity) {
+        return error ? error : make_error_code(EFileProblem::NotOurs);
+    }
+    return platform::RenameNoReplace(from, to);
+}
+
+// Gives the checked working copy the result name and takes the working copy's
+// name away, never replacing a file at `to`.
+std::error_code MoveToResult(const CFile& file, const SFileStatus& status, const fs::path& from,
+                             const fs::path& to) {
+    // The result is the very file checked, whatever happens to the name meanwhile.
+    const std::error_code error = platform::LinkOpenFile(file, to);
+    if (error == std::errc::not_supported) {
+        return MoveWithoutLinks(from, to, status);
+    }
+    if (error) {
+        return error;
+    }
+    std::error_code removeError = platform::RemoveNameOf(from, status.identity);
+    // Another program's file under the working copy's name keeps it.
+    if (removeError == EFileProblem::NotOurs) {
+        removeError.clear();
+    }
+    if (removeError) {
+        static_cast<void>(platform::RemoveNameOf(to, status.identity));
+        return removeError;
+    }
+    return {};
 }
 
 }  // namespace
@@ -198,49 +305,37 @@ SCopyOutcome CopyFileToWorkingCopy(const fs::path& source, const fs::path& worki
     }
     SFileStatus sourceStatus;
     if (auto error = from.file.Status(sourceStatus)) {
-        Fail("Cannot read " + Quoted(source), error);
+        return {ECopyResult::CannotOpenSource, error.message(), {}};
     }
-    if (auto refusal = RefusalAt(workingCopy, sourceStatus)) {
-        return *refusal;
+    try {
+        return {ECopyResult::Copied, {}, CopyIntoWorkingCopy(from.file, sourceStatus, workingCopy)};
+    } catch (const CCopyRefused& refused) {
+        return {refused.Result(), refused.what(), {}};
     }
-    std::error_code error;
-    std::optional<CNewFile> fresh =
-        CNewFile::Make(FolderPath(workingCopy), workingCopy.filename().native(), error);
-    if (!fresh) {
-        return {ECopyResult::CannotCreateTarget,
-                "the working copy cannot be made beside it: " + error.message(),
-                {}};
-    }
-    CopyBytes(from.file, source, fresh->File(), workingCopy);
-    // Looked at again: the name may have changed hands during the copy.
-    if (auto refusal = RefusalAt(workingCopy, sourceStatus)) {
-        return *refusal;  // the new copy goes with `fresh`
-    }
-    return {ECopyResult::Copied, {}, PutInPlace(*fresh, workingCopy)};
 }
 
 SRipOutcome RipWorkingCopy(const fs::path& workingCopy,
                            const std::optional<SWorkingCopyStamp>& expected, int channel) {
     platform::SOpened opened = platform::OpenExistingForUpdate(workingCopy);
-    // Whatever the reason (gone after a save, a symbolic link, no permission),
-    // the person hears the one fixed message for it.
     if (opened.error) {
-        return {ERipResult::CannotOpen, {}};
+        return {ERipResult::CannotOpen, WhyNotOpened(workingCopy, opened.error), {}};
     }
     SFileStatus status;
     if (auto error = opened.file.Status(status)) {
         Fail("Cannot read the working copy " + Quoted(workingCopy), error);
     }
     if (!expected || StampFrom(status) != *expected) {
-        return {ERipResult::NotOurs, {}};
+        return {ERipResult::NotOurs, {}, {}};
     }
     // A working copy with another name is someone's file too (a hard link put
     // under the fixed name): rewriting it in place would change that file.
     if (status.linkCount > 1) {
-        return {ERipResult::CannotOpen, {}};
+        return {ERipResult::CannotOpen,
+                "it has another name too (a hard link), a file that the rip would change",
+                {}};
     }
     if (status.size > kRipSizeLimit) {
-        return {ERipResult::TooBig, {}};
+        return {ERipResult::TooBig, {}, {}};
     }
     const ERipResult result = RipOpenCopy(opened.file, workingCopy, channel);
     if (auto error = opened.file.Status(status)) {
@@ -249,7 +344,7 @@ SRipOutcome RipWorkingCopy(const fs::path& workingCopy,
     if (auto error = opened.file.Close()) {
         Fail("Cannot write the working copy " + Quoted(workingCopy), error);
     }
-    return {result, StampFrom(status)};
+    return {result, {}, StampFrom(status)};
 }
 
 std::string ResultName(std::string_view chosenName) {
@@ -289,8 +384,18 @@ ESaveResult SaveWorkingCopy(const fs::path& from, const fs::path& to,
     if (!expected || StampFrom(status) != *expected) {
         return ESaveResult::NotOurs;
     }
-    // The result is the very file checked, whatever happens to the name meanwhile.
-    const std::error_code error = platform::LinkOpenFile(opened.file, to);
+    // The rip's bytes reach the disk before the result has its name, and the
+    // names after.
+    std::error_code error = opened.file.Flush();
+    if (!error) {
+        error = MoveToResult(opened.file, status, from, to);
+    }
+    if (!error) {
+        error = platform::FlushFolder(FolderPath(to));
+    }
+    if (error == EFileProblem::NotOurs) {
+        return ESaveResult::NotOurs;
+    }
     if (error == std::errc::file_exists) {
         throw CFileError("Cannot save as " + Quoted(to.filename()) +
                          ": a file of that name already exists in " + FolderOf(to) +
@@ -300,10 +405,6 @@ ESaveResult SaveWorkingCopy(const fs::path& from, const fs::path& to,
         Fail("Cannot save the working copy " + working + " as " + Quoted(to.filename()) + " in " +
                  FolderOf(to),
              error);
-    }
-    if (auto removeError = platform::RemoveName(from)) {
-        static_cast<void>(platform::RemoveName(to));
-        Fail("Cannot save the working copy " + working + " in " + FolderOf(from), removeError);
     }
     return ESaveResult::Saved;
 }

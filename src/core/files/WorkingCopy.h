@@ -34,32 +34,38 @@ std::optional<SWorkingCopyStamp> StampOf(const std::filesystem::path& path);
 
 enum class ECopyResult {
     Copied,
-    CannotOpenSource,    // missing, unreadable, a folder, a pipe, a name too long
-    CannotCreateTarget,  // folder not writable; a symbolic link, folder or device in the way
+    CannotOpenSource,    // missing, unreadable, a folder, a pipe, a name too long, a read error
+    CannotCreateTarget,  // folder not writable, a full disk, a name that cannot be given; a
+                         // symbolic link, folder or device in the way
     SameFile,            // the source is the working copy itself (name, hard or symbolic link)
 };
 
 struct SCopyOutcome {
     ECopyResult result = ECopyResult::Copied;
-    // Why not, in words for a person, without the chosen file's name: the
-    // system's ("No such file or directory") or "it is the working copy itself".
+    // Why not, in words for a person that follow the chosen file's name, which
+    // they leave out: the system's ("No such file or directory"), "it is the
+    // working copy itself", or the step that failed and the system's reason
+    // ("the working copy "temp_midi.mid" cannot be written beside it: No space
+    // left on device").
     std::string reason;
     SWorkingCopyStamp stamp;  // of the new working copy
 };
 
 // Copies `source` byte for byte into a new file beside `workingCopy` and, once
-// it is complete, gives it the name `workingCopy`: an old working copy is
-// replaced by name, so no other name of it (a hard link) ever changes. The new
-// file has no name until then, so nothing is left of a copy cut short. When
-// the source is the working copy itself, or something other than a regular
-// file holds that name, nothing is touched. A read or write error part-way
-// throws CFileError, and the old working copy stays as it was.
+// it is complete and on the disk, gives it the name `workingCopy`: an old
+// working copy is replaced by name, so no other name of it (a hard link) ever
+// changes. The new file has no name until then, so nothing is left of a copy
+// cut short. When the source is the working copy itself, or something other
+// than a regular file holds that name, nothing is touched. Whatever step
+// fails, the outcome says which and why, and the old working copy stays as it
+// was. Never throws for a file's sake (only for want of memory).
 SCopyOutcome CopyFileToWorkingCopy(const std::filesystem::path& source,
                                    const std::filesystem::path& workingCopy);
 
 enum class ERipResult {
     Ripped,
-    CannotOpen,  // missing, a symbolic link, with another name, not permitted: never created here
+    CannotOpen,  // missing, a symbolic link, a pipe, with another name, not permitted, its
+                 // folder gone: never created here
     TooBig,      // more than kRipSizeLimit bytes; left unchanged
     NotMidi,     // no "MThd" chunk at the start (an empty file too); left unchanged
     NotOurs,     // not the working copy of `expected`: another program replaced it; left unchanged
@@ -67,6 +73,10 @@ enum class ERipResult {
 
 struct SRipOutcome {
     ERipResult result = ERipResult::Ripped;
+    // Why it could not be opened, in words for a person: the system's ("Permission
+    // denied") or what is in the way ("it is a symbolic link", "its folder ... is
+    // gone"). Empty for the other results.
+    std::string reason;
     SWorkingCopyStamp stamp;  // of the ripped working copy
 };
 
@@ -89,7 +99,10 @@ enum class ESaveResult {
 };
 
 // Moves the working copy `from` to `to` in the same folder without ever
-// replacing a file at `to`, if it is still the file of `expected`. Throws
+// replacing a file at `to`, if it is still the file of `expected`: a link to
+// the very file checked, then the working copy's name removed while it is
+// still that file; where the file system has no links, a rename as
+// platform::RenameNoReplace() renames. Throws
 // CFileError naming the file when `to` exists, when `from` is missing or is
 // no regular file (a symbolic link is never moved), or for any other reason
 // the system gives.

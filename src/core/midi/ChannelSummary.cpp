@@ -5,6 +5,7 @@
 
 #include "core/midi/EventPlace.h"
 #include "core/midi/GeneralMidi.h"
+#include "core/midi/MetaText.h"
 #include "core/midi/SmfReader.h"
 
 namespace vorlane {
@@ -15,6 +16,9 @@ constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::uint8_t kProgramChange = 0xC0;
 constexpr std::uint8_t kTrackNameType = 0x03;
 constexpr std::string_view kDrums = "Drums";
+// FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE, in UTF-8.
+constexpr std::string_view kIsolateStart = "\u2068";
+constexpr std::string_view kIsolateEnd = "\u2069";
 
 struct SProgramChange {
     SEventPlace place;
@@ -115,6 +119,31 @@ class CSummaryWalk {
     std::vector<std::string_view> m_trackNames;  // per track chunk; empty: none
 };
 
+bool IsControl(char32_t code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+bool IsIsolateControl(char32_t code) {
+    return code >= 0x2066 && code <= 0x2069;
+}
+
+// A track's name as one line shows it: UTF-8 (or Windows-1252 made UTF-8),
+// its control characters as spaces, and isolated, so that right-to-left letters
+// or a bidirectional control in it cannot turn the rest of the line around.
+// Its own isolate controls go: a stray PDI would end the isolation early.
+std::string ShownTrackName(std::string_view bytes) {
+    std::string text(kIsolateStart);
+    for (const char32_t code : DecodeUtf8(MetaTextToUtf8(bytes))) {
+        if (IsControl(code)) {
+            text += ' ';
+        } else if (!IsIsolateControl(code)) {
+            AppendUtf8(text, code);
+        }
+    }
+    text += kIsolateEnd;
+    return text;
+}
+
 }  // namespace
 
 CChannelSummaries SummarizeChannels(std::span<const std::uint8_t> file) {
@@ -132,11 +161,7 @@ std::string DescribeChannel(const SChannelSummary& summary) {
     text += std::string(summary.instrument) + ", " + std::to_string(summary.notes) +
             (summary.notes == 1 ? " note" : " notes");
     if (!summary.trackName.empty()) {
-        text += ", ";
-        for (const char c : summary.trackName) {
-            const auto byte = static_cast<unsigned char>(c);
-            text += byte < 0x20 || byte == 0x7F ? ' ' : c;
-        }
+        text += ", " + ShownTrackName(summary.trackName);
     }
     return text;
 }

@@ -46,9 +46,12 @@ using CChannelSummaries = std::array<SChannelSummary, 16>;  // channel n at inde
 // Throws CMidiFileError, like the rip, when the bytes do not start with "MThd".
 CChannelSummaries SummarizeChannels(std::span<const std::uint8_t> file);
 
-// One channel for a person, one line: "4: Flute, 312 notes, Melody",
-// "10: Drums, 1 note" (no track name), "5: empty". Control characters of the
-// track name, which one line cannot show, become spaces.
+// One channel for a person, one line of UTF-8: "4: Flute, 312 notes, Melody",
+// "10: Drums, 1 note" (no track name), "5: empty". The track name is read as
+// MetaTextToUtf8() reads it (UTF-8, else Windows-1252), its control characters,
+// which one line cannot show, become spaces, and it stands between FSI
+// (U+2068) and PDI (U+2069), so that whatever direction its letters or its
+// bidirectional controls have stays inside it.
 std::string DescribeChannel(const SChannelSummary& summary);
 
 }  // namespace vorlane
