@@ -30,7 +30,7 @@ QStringList DescribeChannelRow(const vorlane::SSongChannels& song, int channel) 
     first += MelodyMark(song.melody, channel);
     QStringList second;
     if (!summary.trackName.empty()) {
-        second << QChar(0x2068) + QString::fromStdString(summary.trackName) + QChar(0x2069);
+        second << QString::fromStdString(vorlane::ShownTrackName(summary.trackName));
     }
     second << (summary.notes == 1 ? QStringLiteral("1 note")
                                   : QStringLiteral("%1 notes").arg(summary.notes));

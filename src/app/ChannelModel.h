@@ -61,8 +61,7 @@ class CChannelModel : public QAbstractTableModel {
 };
 
 // What a channel's row says of it, one line each: "4  Flute · melody" and
-// "Melody · 312 notes · C4–G5". The track name is set apart (between U+2068
-// and U+2069) so that no text in it turns the line around.
+// "Melody · 312 notes · C4–G5", the track name shown as the chooser shows it.
 QStringList DescribeChannelRow(const vorlane::SSongChannels& song, int channel);
 // The melody mark of a line: " · melody", " · doubling", or nothing.
 QString MelodyMark(const vorlane::SMelody& melody, int channel);

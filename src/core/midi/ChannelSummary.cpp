@@ -127,9 +127,13 @@ bool IsIsolateControl(char32_t code) {
     return code >= 0x2066 && code <= 0x2069;
 }
 
-// A track's name as one line shows it: UTF-8 (or Windows-1252 made UTF-8),
-// its control characters as spaces, and isolated, so that right-to-left letters
-// or a bidirectional control in it cannot turn the rest of the line around.
+    }
+    text += kIsolateEnd;
+    return text;
+}
+
+}  // namespace
+
 // Its own isolate controls go: a stray PDI would end the isolation early.
 std::string ShownTrackName(std::string_view bytes) {
     std::string text(kIsolateStart);
@@ -139,12 +143,6 @@ std::string ShownTrackName(std::string_view bytes) {
         } else if (!IsIsolateControl(code)) {
             AppendUtf8(text, code);
         }
-    }
-    text += kIsolateEnd;
-    return text;
-}
-
-}  // namespace
 
 CChannelSummaries SummarizeChannels(std::span<const std::uint8_t> file) {
     smf::RequireMidiHeaderMark(file);

@@ -46,6 +46,10 @@ using CChannelSummaries = std::array<SChannelSummary, 16>;  // channel n at inde
 // Throws CMidiFileError, like the rip, when the bytes do not start with "MThd".
 CChannelSummaries SummarizeChannels(std::span<const std::uint8_t> file);
 
+// A track's name as a line shows it (as DescribeChannel does): UTF-8, its
+// control characters as spaces, between FSI and PDI.
+std::string ShownTrackName(std::string_view bytes);
+
 // One channel for a person, one line of UTF-8: "4: Flute, 312 notes, Melody",
 // "10: Drums, 1 note" (no track name), "5: empty". The track name is read as
 // MetaTextToUtf8() reads it (UTF-8, else Windows-1252), its control characters,
