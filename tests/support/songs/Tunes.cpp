@@ -98,7 +98,44 @@ std::vector<STune> LastFiveTunes() {
     };
 }
 
+std::vector<STune> SixLaterTunes() {
+    return {
+        {"Mary Had a Little Lamb", 4, 4, false, 0,
+         "E4 q D4 q C4 q D4 q | E4 q E4 q E4 h | D4 q D4 q D4 h | E4 q G4 q G4 h | "
+         "E4 q D4 q C4 q D4 q | E4 q E4 q E4 q E4 q | D4 q D4 q E4 q D4 q | C4 w",
+         "C C G C C C G C"},
+        {"London Bridge", 4, 4, false, 0,
+         "G4 q. A4 e G4 q F4 q | E4 q F4 q G4 h | D4 q E4 q F4 h | E4 q F4 q G4 h | "
+         "G4 q. A4 e G4 q F4 q | E4 q F4 q G4 h | D4 h G4 h | E4 q C4 h. ",
+         "C C G C C C G C"},
+        {"Au clair de la lune", 4, 4, false, 0,
+         "C4 q C4 q C4 q D4 q | E4 h D4 h | C4 q E4 q D4 q D4 q | C4 w | "
+         "C4 q C4 q C4 q D4 q | E4 h D4 h | C4 q E4 q D4 q D4 q | C4 w | "
+         "D4 q D4 q D4 q D4 q | A3 h A3 h | D4 q C4 q B3 q A3 q | G3 w | "
+         "C4 q C4 q C4 q D4 q | E4 h D4 h | C4 q E4 q D4 q D4 q | C4 w",
+         "C C,G C,G C C C,G C,G C G G Dm,G G C C,G C,G C"},
+        {"Old MacDonald", 4, 4, false, 7,
+         "G4 q G4 q G4 q D4 q | E4 q E4 q D4 h | B4 q B4 q A4 q A4 q | G4 h. D4 q | "
+         "G4 q G4 q G4 q D4 q | E4 q E4 q D4 h | B4 q B4 q A4 q A4 q | G4 h. r q",
+         "G C G D,G G C G D,G"},
+        {"Camptown Races", 4, 4, false, 0,
+         "G4 q G4 q E4 q G4 q | A4 q G4 q E4 h | E4 q D4 h. | E4 q D4 h. | "
+         "G4 q G4 q E4 q G4 q | A4 q G4 q E4 h | D4 q D4 q E4 q D4 q | C4 w",
+         "C C G G C C G C"},
+        {"Morning Has Broken", 3, 4, false, 0,
+         "C4 q E4 q G4 q | C5 h. | D5 q C5 q A4 q | G4 h. | A4 q C5 q D5 q | G4 h. | "
+         "E4 q F4 q E4 q | D4 h. | G4 q E4 q G4 q | C5 h. | A4 q C5 q D5 q | E5 h. | "
+         "D5 q C5 q A4 q | G4 h. | F4 q E4 q D4 q | C4 h.",
+         "C C F C F Em F G C Am F Em F C G C"},
+    };
+}
+
 }  // namespace
+
+const std::vector<STune>& LaterTunes() {
+    static const std::vector<STune> kTunes = SixLaterTunes();
+    return kTunes;
+}
 
 const std::vector<STune>& KnownTunes() {
     static const std::vector<STune> kTunes = [] {

@@ -20,4 +20,7 @@ struct STune {
 
 const std::vector<STune>& KnownTunes();
 
+// More tunes, for a second held-out part: kept aside until the finder was done.
+const std::vector<STune>& LaterTunes();
+
 }  // namespace vorlane::test::songs
