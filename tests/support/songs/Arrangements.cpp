@@ -377,12 +377,14 @@ std::vector<SSong> LabelledSongs(ESongSet set) {
     }
     // Each tune in three kinds, the kinds taken in turn.
     const std::vector<std::string>& kinds = SongKinds();
-    const bool later = set == ESongSet::HeldOutLater;
-    const std::vector<STune>& tunes = later ? LaterTunes() : KnownTunes();
-    std::uint64_t seed = later ? 3000 : 1000;
+    const auto part = static_cast<std::size_t>(set) - static_cast<std::size_t>(ESongSet::HeldOut);
+    const std::vector<STune>& tunes = part == 0   ? KnownTunes()
+                                      : part == 1 ? LaterTunes()
+                                                  : LastTunes();
+    std::uint64_t seed = 1000 + 2000 * part;
     for (std::size_t tune = 0; tune < tunes.size(); ++tune) {
         for (std::size_t each = 0; each < 3; ++each, ++seed) {
-            const std::string& kind = kinds[(tune * 3 + each * 5 + (later ? 1 : 0)) % kinds.size()];
+            const std::string& kind = kinds[(tune * 3 + each * 5 + part) % kinds.size()];
             songs.push_back(kind == "backing" ? ComposedSong(kind, seed)
                                               : ArrangedTune(tunes[tune], kind, seed));
         }

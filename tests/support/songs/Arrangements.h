@@ -30,6 +30,7 @@ enum class ESongSet {
     Development,   // composed melodies: what the finder is tuned on
     HeldOut,       // known tunes, and other seeds: never tuned on
     HeldOutLater,  // more tunes, kept aside until the finder was done
+    HeldOutLast,   // the last tunes, kept aside after the second part was looked at
 };
 std::vector<SSong> LabelledSongs(ESongSet set);
 
