@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace vorlane {
@@ -38,21 +39,20 @@ std::vector<std::uint32_t> ByKey(const std::vector<SNote>& notes) {
 class CFreeSlots {
   public:
     explicit CFreeSlots(std::size_t slots) : m_next(slots + 1) {
-        for (std::size_t slot = 0; slot < m_next.size(); ++slot) {
-            m_next[slot] = slot;
-        }
+        std::iota(m_next.begin(), m_next.end(), std::uint32_t{0});
     }
     std::size_t From(std::size_t slot) {
-        while (m_next[slot] != slot) {
-            m_next[slot] = m_next[m_next[slot]];  // halves the way for the next ones
-            slot = m_next[slot];
+        auto at = static_cast<std::uint32_t>(slot);
+        while (m_next[at] != at) {
+            m_next[at] = m_next[m_next[at]];  // halves the way for the next ones
+            at = m_next[at];
         }
-        return slot;
+        return at;
     }
-    void Take(std::size_t slot) { m_next[slot] = slot + 1; }
+    void Take(std::size_t slot) { m_next[slot] = static_cast<std::uint32_t>(slot + 1); }
 
   private:
-    std::vector<std::size_t> m_next;  // one past the last slot stays free
+    std::vector<std::uint32_t> m_next;  // one past the last slot stays free
 };
 
 // The highest and lowest key each channel sounds in each slot of the song.
