@@ -252,6 +252,8 @@ int main(int argc, char* argv[]) try {
     }
     if (!developing) {
         ReportAccuracy("held-out", Labelled(songs::ESongSet::HeldOut), verbose);
+        ReportAccuracy("held-out 2", Labelled(songs::ESongSet::HeldOutLater), verbose);
+        ReportAccuracy("held-out 3", Labelled(songs::ESongSet::HeldOutLast), verbose);
     }
     ReportTime("a 20 MB song", LongSong(20'000'000), 7);
     ReportTime("a song of ordinary size", songs::SongBytes(songs::ComposedSong("pop", 3)), 301);

@@ -20,8 +20,10 @@
 #include <vector>
 
 #include "FluidSynthReading.h"
+#include "core/midi/ChannelNotes.h"
 #include "core/midi/ChannelRip.h"
 #include "core/midi/ChannelSummary.h"
+#include "core/midi/MelodyFinder.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/PlayableMidi.h"
 #include "core/midi/SmfReader.h"
@@ -208,13 +210,44 @@ inline void CheckChannelSummary(std::span<const std::uint8_t> input, const Bytes
     }
 }
 
+// Each channel's notes are the notes the summary counts, none ends before it
+// starts, and the register holds them; the melody, when there is one, is a
+// channel that plays and no drums, as are its doublings, which it is not one of.
+inline void CheckMelodyFinder(std::span<const std::uint8_t> input,
+                              const CChannelSummaries& summaries) {
+    const SSongNotes song = ReadSongNotes(input, kWholeSong);
+    VORLANE_FUZZ_CHECK(song.IsWhole());
+    for (std::size_t index = 0; index < song.channels.size(); ++index) {
+        const SChannelNotes& channel = song.channels[index];
+        VORLANE_FUZZ_CHECK(channel.notes.size() == summaries[index].notes);
+        for (const SNote& note : channel.notes) {
+            VORLANE_FUZZ_CHECK(note.End() >= note.start && note.key <= 127);
+            VORLANE_FUZZ_CHECK(note.key >= channel.LowestKey() && note.key <= channel.HighestKey());
+        }
+    }
+    const SMelody melody = FindMelody(input);
+    const auto plays = [&song](int channel) {
+        const SChannelNotes& notes = song.channels[static_cast<std::size_t>(channel - 1)];
+        return !notes.drums && !notes.IsEmpty();
+    };
+    VORLANE_FUZZ_CHECK(melody.channel >= 0 && melody.channel <= 16);
+    VORLANE_FUZZ_CHECK(!melody.IsFound() || plays(melody.channel));
+    VORLANE_FUZZ_CHECK(melody.IsFound() || melody.doublings.none());
+    for (int channel = 1; channel <= 16; ++channel) {
+        if (melody.RoleOf(channel) == EMelodyRole::Doubling) {
+            VORLANE_FUZZ_CHECK(plays(channel) && channel != melody.channel);
+        }
+    }
+}
+
 // The rip of channel 9 and of a set of channels chosen by the input: refuses
 // only what lacks the MThd mark; changes nothing but note-on status bytes of
 // the ripped channels that the walk finds, each to the note-off of its channel,
 // and says which; the walk then reads the same events; a second rip finds
 // nothing left; the ripped file plays, or is refused, as the original does,
 // without a note of the ripped channels; and the summary of what each channel
-// plays agrees with the rip.
+// plays agrees with the rip, and so do each channel's notes and the melody
+// finder.
 inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
     const CChannelSet channels = ChannelsFor(input);
     Bytes ripped(input.begin(), input.end());
@@ -246,6 +279,7 @@ inline void CheckSmfWalk(std::span<const std::uint8_t> input) {
 
     CheckRippedPiece(input, ripped, result, channels);
     CheckChannelSummary(input, ripped, result, channels);
+    CheckMelodyFinder(input, SummarizeChannels(input));
 }
 
 // SMPTE time plays at its frame rate: frames per second (29 standing for

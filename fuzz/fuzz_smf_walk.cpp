@@ -1,5 +1,5 @@
-// libFuzzer target: the channel-9 rip, the tempo map and the summary of what
-// each channel plays, on any bytes.
+// libFuzzer target: the channel-9 rip, the tempo map, the summary of what
+// each channel plays and the melody finder, on any bytes.
 
 #include <cstddef>
 #include <cstdint>

@@ -11,16 +11,17 @@ namespace vorlane::cli {
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: vorlane-rip [--channel N]... [--output-dir DIR] [--render[=wav|flac|ogg]] "
+    "Usage: vorlane-rip [--channel N|melody]... [--output-dir DIR] [--render[=wav|flac|ogg]] "
     "[--jobs N] [--quiet] FILE...\n"
     "  or:  vorlane-rip --list FILE...\n";
+constexpr const char* kMelody = "melody";
 constexpr const char* kRenderName = "--render[=wav|flac|ogg]";
 
 constexpr const char* kDescription =
     "Silences MIDI channels in Standard MIDI Files, byte for byte, as Vorlane's Rip\n"
-    "Melody does for channel 9, and can render the result as audio to play along with.\n"
-    "With --list, it rips nothing and says what each channel plays, to find the one\n"
-    "to silence.\n";
+    "Melody does for channel 9, or each file's own melody wherever it is, and can\n"
+    "render the result as audio to play along with. With --list, it rips nothing and\n"
+    "says what each channel plays and which carries the melody.\n";
 
 constexpr const char* kFooter =
     "For each FILE the ripped copy is written as NAME_01.EXT (\"_01\" before the last\n"
@@ -32,6 +33,17 @@ constexpr const char* kFooter =
     "one that exists, or that two results would share, is said at once. A file that\n"
     "is not a Standard MIDI File is reported and skipped; the others go on. A FILE\n"
     "that is no file in a folder (a named pipe, /dev/stdin) needs --output-dir.\n"
+    "\n"
+    "With --channel melody, each file's own melody is silenced: the channel that\n"
+    "carries it, found from what the channels play (how much of the song, how often\n"
+    "the highest note, one note at a time by steps rather than a pattern, drums\n"
+    "never), their names and lyrics, and the channels that double it (its notes at\n"
+    "the same times, on its keys or octaves apart), so that the backing track does\n"
+    "not still sing it. The line says which: \"song.mid -> song_01.mid: 312 notes\n"
+    "silenced on channel 4 (melody), 120 on channel 6 (doubling)\". A file where no\n"
+    "channel carries a melody (drums and accompaniment only) is reported (\"no\n"
+    "channel carries a melody\") and gets no result. Numbered channels are\n"
+    "silenced besides: --channel melody --channel 10.\n"
     "One line per file done goes to standard output, errors to standard error;\n"
     "names with control characters or bytes that are not UTF-8 are shown quoted,\n"
     "with C escapes. Standard output that cannot be written is an error.\n"
@@ -39,8 +51,10 @@ constexpr const char* kFooter =
     "With --list, standard output gets one line for each channel that plays notes,\n"
     "file by file in channel order, its fields separated by tabs: FILE, the channel\n"
     "(1 to 16), the number of notes it plays, its General MIDI instrument at its\n"
-    "first note (\"Drums\" on channel 10) and the name of the track of that note\n"
-    "(empty when the track has none).\n"
+    "first note (\"Drums\" on channel 10), the name of the track of that note\n"
+    "(empty when the track has none), and \"melody\" on the line of the channel that\n"
+    "carries the melody, \"doubling\" on the lines of those that double it, empty on\n"
+    "the others: what --channel melody would silence.\n"
     "\n"
     "Exit status:\n"
     "  0  every file was done\n"
@@ -52,6 +66,8 @@ constexpr const char* kFooter =
     "      silence channel 9 in every song of the folder, results beside them\n"
     "  vorlane-rip --channel 4 --render --output-dir practice song.mid\n"
     "      silence channel 4, and write practice/song_01.mid and practice/song_01.wav\n"
+    "  vorlane-rip --channel melody songs/*.mid\n"
+    "      silence the melody of every song, wherever each keeps it\n"
     "  vorlane-rip --list song.mid\n"
     "      see which channel plays the melody, to silence it with --channel\n";
 
@@ -75,16 +91,29 @@ class CHelpFormatter : public CLI::Formatter {
 
 // Numbers as a person writes them: "010" is ten to a musician, not eight, and
 // "0x0A" no channel at all. CLI11 would read both the C way; these never reach it.
-const CLI::Validator kDecimal(
+std::string NotDecimal(const std::string& text) {
+    const bool digits = !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || (text.size() > 1 && text.front() == '0')) {
+        return "a plain decimal number is wanted, without leading zeros: " + text;
+    }
+    return {};
+}
+
+const CLI::Validator kDecimal([](std::string& text) { return NotDecimal(text); }, "", "DECIMAL");
+
+// A channel: 1 to 16 in decimal, or "melody" for each file's own.
+const CLI::Validator kChannel(
     [](std::string& text) -> std::string {
-        const bool digits =
-            !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || (text.size() > 1 && text.front() == '0')) {
-            return "a plain decimal number is wanted, without leading zeros: " + text;
+        if (text == kMelody) {
+            return {};
         }
-        return {};
+        if (std::string wrong = NotDecimal(text); !wrong.empty()) {
+            return wrong + " (or melody)";
+        }
+        const bool inRange = text.size() <= 2 && std::stoi(text) >= 1 && std::stoi(text) <= 16;
+        return inRange ? std::string() : "a channel is 1 to 16, or melody: " + text;
     },
-    "", "DECIMAL");
+    "", "CHANNEL");
 
 unsigned DefaultJobs() {
     const unsigned cores = std::thread::hardware_concurrency();
@@ -100,7 +129,7 @@ EAudioFileType AudioFileType(const std::string& name) {
 
 struct SRawOptions {
     std::vector<std::string> files;
-    std::vector<int> channels;
+    std::vector<std::string> channels;  // numbers, or "melody"
     std::string outputFolder;
     std::string render;
     unsigned jobs = DefaultJobs();
@@ -114,11 +143,11 @@ void DescribeOptions(CLI::App& app, SRawOptions& raw) {
     app.set_version_flag("--version", "vorlane-rip " VORLANE_VERSION, "Print the version and exit");
     app.add_option("--channel", raw.channels,
                    "Silence channel N, 1 to 16 as musicians number them (note-on status\n"
-                   "0x90 + N - 1); may be given more than once; default 9")
-        ->check(kDecimal)
-        ->check(CLI::Range(1, 16))
+                   "0x90 + N - 1), or with \"melody\" each file's melody and the channels\n"
+                   "that double it (see below); may be given more than once; default 9")
+        ->check(kChannel)
         ->allow_extra_args(false)  // one N each time: "--channel 9 song.mid" is a song
-        ->option_text("N");
+        ->option_text("N|melody");
     app.add_option("--output-dir", raw.outputFolder,
                    "Write the results into the folder DIR instead of beside each FILE")
         ->check(CLI::ExistingDirectory)
@@ -145,10 +174,14 @@ void DescribeOptions(CLI::App& app, SRawOptions& raw) {
 SRipOptions ToOptions(const SRawOptions& raw, bool render) {
     SRipOptions options;
     options.files.assign(raw.files.begin(), raw.files.end());
-    for (const int channel : raw.channels) {
-        options.channels.set(static_cast<std::size_t>(channel - 1));
+    for (const std::string& channel : raw.channels) {
+        if (channel == kMelody) {
+            options.melody = true;
+        } else {
+            options.channels.set(static_cast<std::size_t>(std::stoi(channel) - 1));
+        }
     }
-    if (options.channels.none()) {
+    if (raw.channels.empty()) {
         options.channels.set(kMelodyChannel - 1);
     }
     if (!raw.outputFolder.empty()) {

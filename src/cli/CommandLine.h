@@ -18,7 +18,8 @@ inline constexpr int kExitUsage = 2;       // the command line is wrong
 // What a run of vorlane-rip is asked to do.
 struct SRipOptions {
     std::vector<std::filesystem::path> files;
-    CChannelSet channels;                               // channel 9 unless --channel is given
+    CChannelSet channels;  // channel 9 unless --channel is given
+    bool melody = false;   // --channel melody: each file's melody and its doublings too
     std::optional<std::filesystem::path> outputFolder;  // none: beside each file
     std::optional<EAudioFileType> render;               // none: no audio file
     unsigned jobs = 1;                                  // renders at once

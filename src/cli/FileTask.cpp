@@ -133,11 +133,14 @@ SFileOutcome ProcessFile(const SFilePlan& plan, const SRipSettings& settings,
     const std::string shown = ShownName(plan.file);
     SRippedFile ripped;
     try {
-        ripped = RipFile(plan.file, settings.channels);
+        ripped = RipFile(plan.file, settings.channels, settings.melody);
     } catch (const CFileError& error) {
         outcome.errors.push_back(shown + ": " + error.what());
         return outcome;
     } catch (const CMidiFileError& error) {
+        outcome.errors.push_back(shown + ": " + error.what() + "; skipped");
+        return outcome;
+    } catch (const CNoMelodyError& error) {
         outcome.errors.push_back(shown + ": " + error.what() + "; skipped");
         return outcome;
     }
@@ -160,7 +163,10 @@ SFileOutcome ProcessFile(const SFilePlan& plan, const SRipSettings& settings,
                           ")");
     }
     if (!results.empty()) {
-        outcome.done = DoneLine(shown, results, SilencedText(ripped.rip, settings.channels));
+        outcome.done = DoneLine(
+            shown, results,
+            settings.melody ? MelodySilencedText(ripped.rip, ripped.melody, settings.channels)
+                            : SilencedText(ripped.rip, settings.channels));
     }
     return outcome;
 }

@@ -37,10 +37,12 @@ SListed ListFile(const std::filesystem::path& file) {
     const std::string& given = file.native();
     SListed listed;
     try {
-        const CChannelSummaries summaries = SummarizeChannels(ReadSong(file));
+        const std::vector<std::uint8_t> song = ReadSong(file);
+        const CChannelSummaries summaries = SummarizeChannels(song);
+        const SMelody melody = FindMelody(song);
         for (const SChannelSummary& summary : summaries) {
             if (!summary.IsEmpty()) {
-                listed.lines += ListLine(given, summary) + '\n';
+                listed.lines += ListLine(given, summary, melody.RoleOf(summary.channel)) + '\n';
             }
         }
     } catch (const CMidiFileError& error) {
@@ -53,10 +55,13 @@ SListed ListFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-std::string ListLine(const std::string& file, const SChannelSummary& summary) {
+std::string ListLine(const std::string& file, const SChannelSummary& summary, EMelodyRole role) {
+    const char* part = role == EMelodyRole::Melody     ? "melody"
+                       : role == EMelodyRole::Doubling ? "doubling"
+                                                       : "";
     return PrintedName(file) + '\t' + std::to_string(summary.channel) + '\t' +
            std::to_string(summary.notes) + '\t' + std::string(summary.instrument) + '\t' +
-           PrintedTrackName(summary.trackName);
+           PrintedTrackName(summary.trackName) + '\t' + part;
 }
 
 int RunList(const std::vector<std::filesystem::path>& files, std::ostream& out, std::ostream& err) {

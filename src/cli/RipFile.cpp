@@ -34,10 +34,18 @@ std::vector<std::uint8_t> ReadSong(const fs::path& file) {
     return std::move(whole.bytes);
 }
 
-SRippedFile RipFile(const fs::path& file, CChannelSet channels) {
+SRippedFile RipFile(const fs::path& file, CChannelSet channels, bool melody) {
     SRippedFile ripped;
     ripped.bytes = ReadSong(file);
-    ripped.rip = RipChannels(ripped.bytes, channels);
+    ripped.channels = channels;
+    if (melody) {
+        ripped.melody = FindMelody(ripped.bytes);
+        if (!ripped.melody.IsFound()) {
+            throw CNoMelodyError();
+        }
+        ripped.channels |= ripped.melody.Channels();
+    }
+    ripped.rip = RipChannels(ripped.bytes, ripped.channels);
     return ripped;
 }
 

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/midi/ChannelRip.h"
+#include "core/midi/MelodyFinder.h"
 #include "render/FileRenderer.h"
 
 namespace vorlane::cli {
@@ -26,6 +28,14 @@ SResultNames ResultNamesFor(const std::filesystem::path& file,
 struct SRippedFile {
     std::vector<std::uint8_t> bytes;  // the file with the channels silenced
     CRipResult rip;
+    CChannelSet channels;  // those silenced: the ones asked for, and the melody's
+    SMelody melody;        // when its melody was asked for
+};
+
+// A file whose melody was asked for where no channel carries one.
+class CNoMelodyError : public std::runtime_error {
+  public:
+    CNoMelodyError() : std::runtime_error("no channel carries a melody") {}
 };
 
 // Reads `file` whole (a named pipe too, to its end). Throws CFileError when it
@@ -34,8 +44,10 @@ std::vector<std::uint8_t> ReadSong(const std::filesystem::path& file);
 
 // Reads `file` as ReadSong() does and silences the channels
 // in a copy of its bytes, exactly as the dialog's Rip Melody does for channel
-// 9. Throws CFileError when it cannot be read and CMidiFileError when it is no
-// Standard MIDI File.
-SRippedFile RipFile(const std::filesystem::path& file, CChannelSet channels);
+// 9; with `melody`, the channel that carries its melody and those that double
+// it too. Throws CFileError when it cannot be read, CMidiFileError when it is
+// no Standard MIDI File, and CNoMelodyError when its melody was asked for and
+// no channel carries one.
+SRippedFile RipFile(const std::filesystem::path& file, CChannelSet channels, bool melody = false);
 
 }  // namespace vorlane::cli

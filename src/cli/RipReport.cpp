@@ -33,6 +33,29 @@ std::string SilencedText(const CRipResult& rip, CChannelSet channels) {
     return Notes(total) + " silenced: " + each;
 }
 
+std::string MelodySilencedText(const CRipResult& rip, const SMelody& melody, CChannelSet others) {
+    const auto count = [&rip](int channel) {
+        return rip.silencedNotes[static_cast<std::size_t>(channel - 1)];
+    };
+    std::string text = Notes(count(melody.channel)) + " silenced on channel " +
+                       std::to_string(melody.channel) + " (melody)";
+    for (int channel = 1; channel <= 16; ++channel) {
+        const EMelodyRole role = melody.RoleOf(channel);
+        if (role == EMelodyRole::Doubling) {
+            text += ", " + std::to_string(count(channel)) + " on channel " +
+                    std::to_string(channel) + " (doubling)";
+        }
+    }
+    for (int channel = 1; channel <= 16; ++channel) {
+        if (others.test(static_cast<std::size_t>(channel - 1)) &&
+            melody.RoleOf(channel) == EMelodyRole::None) {
+            text +=
+                ", " + std::to_string(count(channel)) + " on channel " + std::to_string(channel);
+        }
+    }
+    return text;
+}
+
 std::string DurationText(double seconds) {
     const auto whole = static_cast<long long>(std::llround(std::max(seconds, 0.0)));
     char text[32];

@@ -127,7 +127,8 @@ SRunResult RunRip(const SRipOptions& options, const SConsoleSetup& setup) {
     const std::size_t workers =
         options.render ? std::clamp<std::size_t>(options.jobs, 1, options.files.size()) : 1;
     CConsole console(options.quiet, setup.progressBars, workers, setup.outputClosed);
-    const SRipSettings settings{options.channels, options.outputFolder, options.render};
+    const SRipSettings settings{options.channels, options.outputFolder, options.render,
+                                options.melody};
     const std::vector<SFilePlan> plans = PlanRun(options.files, settings);
     std::vector<std::string> refusals;
     for (const SFilePlan& plan : plans) {

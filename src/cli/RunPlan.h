@@ -16,6 +16,7 @@ struct SRipSettings {
     CChannelSet channels;
     std::optional<std::filesystem::path> outputFolder;  // none: beside each file
     std::optional<EAudioFileType> render;               // none: no audio file
+    bool melody = false;                                // each file's melody and its doublings too
 };
 
 // What one file of a run is to give, decided before any work starts, so that

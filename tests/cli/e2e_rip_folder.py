@@ -2,7 +2,8 @@
 """End-to-end: the built vorlane-rip on a folder made here, as a person would
 run it from a terminal: the results and the exit status, a second run that
 refuses to replace them, a file that is no MIDI file among them, the output
-folder and the channels, the list of what each channel plays, the command
+folder and the channels, each song's melody wherever it is, the list of what
+each channel plays and which carries the melody, the command
 line's refusals, what is refused before any work, names shown safely, a
 standard output that is closed, full or a closed pipe, a render, renders
 stopped by Ctrl+C (SIGINT) and SIGTERM (a dense song within a second) and
@@ -180,17 +181,48 @@ def lists_channels(program, songs):
     run = Run(program, ["--list", "melody.mid", "notes.txt", "two words.MID", "melody_01.mid",
                         "karaoke.mid"], songs)
     check(run.status == 1, "a list with a file that is no MIDI file: exit 1\n%s" % run)
-    check(run.out == ["melody.mid\t9\t2\tAcoustic Grand Piano\t",
-                      "melody.mid\t10\t1\tDrums\t",
-                      "two words.MID\t9\t4\tAcoustic Grand Piano\t",
-                      "two words.MID\t10\t2\tDrums\t",
-                      "melody_01.mid\t10\t1\tDrums\t",
-                      "karaoke.mid\t4\t1\tFlute\tMelody"],
+    # Channel 9 is the one channel besides drums: the melody, until it is ripped.
+    check(run.out == ["melody.mid\t9\t2\tAcoustic Grand Piano\t\tmelody",
+                      "melody.mid\t10\t1\tDrums\t\t",
+                      "two words.MID\t9\t4\tAcoustic Grand Piano\t\tmelody",
+                      "two words.MID\t10\t2\tDrums\t\t",
+                      "melody_01.mid\t10\t1\tDrums\t\t",
+                      "karaoke.mid\t4\t1\tFlute\tMelody\tmelody"],
           "a line for each channel that plays, file by file; none for a ripped one\n%s" % run)
     check(len(run.err) == 1 and run.err[0].startswith("vorlane-rip: notes.txt: ")
           and "not a MIDI file" in run.err[0], "the refusal names the file\n%s" % run)
     check({n: digest(os.path.join(songs, n)) for n in names(songs)} == before,
           "a list writes nothing and changes nothing")
+
+
+def tune(channel):
+    """Eight notes of a tune on the channel (1 to 16), a drum under each."""
+    events = bytearray()
+    for key in (60, 62, 64, 65, 67, 65, 64, 62):
+        events += bytes([0, 0x8F + channel, key, 100, 0, 0x99, 36, 100,
+                         0x60, 0x7F + channel, key, 0, 0, 0x89, 36, 0])
+    return song(bytes(events))
+
+
+def rips_each_melody(program, root):
+    folder = os.path.join(root, "melodies")
+    out = os.path.join(folder, "out")
+    os.makedirs(out)
+    write(os.path.join(folder, "a.mid"), tune(5))
+    write(os.path.join(folder, "b.mid"), tune(12))
+    write(os.path.join(folder, "drums.mid"), song(bytes([0, 0x99, 36, 100, 0x60, 0x89, 36, 0])))
+    run = Run(program, ["--channel", "melody", "--channel", "10", "--output-dir", "out",
+                        "a.mid", "b.mid", "drums.mid"], folder)
+    check(run.status == 1, "a song without a melody among them: exit 1\n%s" % run)
+    check(run.out == ["a.mid -> out/a_01.mid: 8 notes silenced on channel 5 (melody), 8 on channel 10",
+                      "b.mid -> out/b_01.mid: 8 notes silenced on channel 12 (melody), 8 on channel 10"],
+          "each song's own melody, and channel 10 besides\n%s" % run)
+    check(run.err == ["vorlane-rip: drums.mid: no channel carries a melody; skipped"],
+          "the song without one is said\n%s" % run)
+    check(names(out) == ["a_01.mid", "b_01.mid"], "no result for it: %s" % names(out))
+    for name, channel in (("a", 5), ("b", 12)):
+        ripped = bytes(b if b not in (0x8F + channel, 0x99) else b - 0x10 for b in tune(channel))
+        check(read(os.path.join(out, name + "_01.mid")) == ripped, "%s_01.mid is ripped" % name)
 
 
 def refuses_wrong_command_lines(program, root):
@@ -403,6 +435,7 @@ def main():
             songs = rips_a_folder(program, root)
             rips_into_a_folder_by_channel(program, root, songs)
             lists_channels(program, songs)
+            rips_each_melody(program, root)
             refuses_wrong_command_lines(program, root)
             refused_before_any_work(program, root)
             names_shown_safely(program, root)

@@ -3,6 +3,7 @@
 // cannot list reported as a rip reports it while the others go on.
 #include <QtTest>
 
+#include "CliSongs.h"
 #include "CliTestSupport.h"
 #include "MidiBytes.h"
 #include "cli/CommandLine.h"
@@ -65,9 +66,9 @@ class TestCliList : public QObject {
 
         const QString s = QString::fromStdString(song.string());
         const QString o = QString::fromStdString(other.string());
-        QCOMPARE(listed.out, s + "\t4\t3\tFlute\tMelody\n" +  //
-                                 s + "\t10\t2\tDrums\t\n" +   //
-                                 o + "\t1\t1\tAcoustic Grand Piano\t\n");
+        QCOMPARE(listed.out, s + "\t4\t3\tFlute\tMelody\tmelody\n" +  //
+                                 s + "\t10\t2\tDrums\t\t\n" +         //
+                                 o + "\t1\t1\tAcoustic Grand Piano\t\tmelody\n");
         QCOMPARE(listed.err, QString());
         QCOMPARE(listed.status, kExitDone);
         QCOMPARE(ReadFile(song), KaraokeSong());
@@ -113,8 +114,31 @@ class TestCliList : public QObject {
         summary.notes = 3;
         summary.instrument = "Flute";
         summary.trackName = trackName.toStdString();
-        QCOMPARE(QByteArray::fromStdString(ListLine("song.mid", summary)),
-                 QByteArray("song.mid\t4\t3\tFlute\t") + printed);
+        QCOMPARE(QByteArray::fromStdString(ListLine("song.mid", summary, EMelodyRole::None)),
+                 QByteArray("song.mid\t4\t3\tFlute\t") + printed + "\t");
+    }
+
+    // The sixth field: "melody" on the line of the channel that carries it,
+    // "doubling" on those that double it, empty on the others and in a song
+    // without a melody.
+    void marksTheMelodyAndItsDoublings() {
+        const CScratch scratch;
+        const fs::path doubled = scratch.Put("doubled.mid", SongFile(TuneOverAccompaniment(13, 5)));
+        const fs::path backing =
+            scratch.Put("backing.mid", SongFile(TuneOverAccompaniment(std::nullopt)));
+
+        const SListOutput listed = List({doubled, backing});
+
+        QStringList parts;
+        for (const QString& line : listed.out.split('\n', Qt::SkipEmptyParts)) {
+            const QStringList fields = line.split('\t');
+            QCOMPARE(fields.size(), 6);
+            parts << QFileInfo(fields[0]).baseName() + ":" + fields[1] + ":" + fields[5];
+        }
+        QCOMPARE(parts, (QStringList{"doubled:1:", "doubled:2:", "doubled:5:doubling",
+                                     "doubled:10:", "doubled:13:melody",
+                                     "backing:1:", "backing:2:", "backing:10:"}));
+        QCOMPARE(listed.status, kExitDone);
     }
 
     void reportsWhatItCannotListAndGoesOn_data() {
@@ -202,6 +226,7 @@ class TestCliList : public QObject {
         const QString help = QString::fromStdString(out);
         QVERIFY2(help.contains("\n  or:  vorlane-rip --list FILE...\n"), out.c_str());
         QVERIFY2(help.contains("separated by tabs"), out.c_str());
+        QVERIFY2(help.contains("\"melody\" on the line of the channel"), out.c_str());
     }
 };
 

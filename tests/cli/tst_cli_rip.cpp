@@ -7,6 +7,7 @@
 
 #include <thread>
 
+#include "CliSongs.h"
 #include "CliTestSupport.h"
 #include "MidiBytes.h"
 #include "cli/CommandLine.h"
@@ -34,9 +35,9 @@ CChannelSet Channels(const QList<int>& numbers) {
 }
 
 SFileOutcome RipInto(const fs::path& file, const std::optional<fs::path>& outputFolder,
-                     CChannelSet channels = Channels({kMelodyChannel})) {
+                     CChannelSet channels = Channels({kMelodyChannel}), bool melody = false) {
     CWorkerRenderer unused;  // no render asked for
-    return ProcessFile(file, {channels, outputFolder, std::nullopt}, unused, {});
+    return ProcessFile(file, {channels, outputFolder, std::nullopt, melody}, unused, {});
 }
 
 // The errors of an outcome, for a failure's message.
@@ -157,6 +158,112 @@ class TestCliRip : public QObject {
                                         (scratch.Out() / "song_01.mid").string() + ": ") +
                      silenced);
         QCOMPARE(ReadFile(song), file);
+    }
+
+    // --channel melody silences each file's own melody and the channels that
+    // double it, wherever the file keeps them, and the numbered channels
+    // besides; the line says which channel was which.
+    void silencesEachFilesMelody_data() {
+        QTest::addColumn<int>("melody");
+        QTest::addColumn<int>("doubling");  // 0: none
+        QTest::addColumn<QList<int>>("numbered");
+        QTest::addColumn<QString>("silenced");  // %1 the melody's notes, %2 the drums'
+        QTest::newRow("on channel 13, doubled on channel 5")
+            << 13 << 5 << QList<int>{}
+            << "%1 notes silenced on channel 13 (melody), %1 on channel 5 (doubling)";
+        QTest::newRow("on channel 3, and channel 10 asked for besides")
+            << 3 << 0 << QList<int>{10}
+            << "%1 notes silenced on channel 3 (melody), %2 on channel 10";
+        QTest::newRow("a numbered channel that is the doubling is said once")
+            << 16 << 11 << QList<int>{11}
+            << "%1 notes silenced on channel 16 (melody), %1 on channel 11 (doubling)";
+    }
+
+    void silencesEachFilesMelody() {
+        QFETCH(int, melody);
+        QFETCH(int, doubling);
+        QFETCH(QList<int>, numbered);
+        QFETCH(QString, silenced);
+        const CScratch scratch;
+        const QByteArray file = SongFile(
+            TuneOverAccompaniment(melody, doubling == 0 ? std::nullopt : std::optional(doubling)));
+        const fs::path song = scratch.Put("song.mid", file);
+
+        const SFileOutcome outcome = RipInto(song, scratch.Out(), Channels(numbered), true);
+
+        QVERIFY2(outcome.errors.empty(), Said(outcome).c_str());
+        QList<int> all = numbered;
+        all << melody;
+        if (doubling != 0) {
+            all << doubling;
+        }
+        QByteArray expected = file;
+        const CRipResult rip = RipChannels(MutableSpan(expected), Channels(all));
+        QCOMPARE(ReadFile(scratch.Out() / "song_01.mid"), expected);
+        QCOMPARE(
+            QString::fromStdString(outcome.done),
+            QString::fromStdString(song.string() + " -> " +
+                                   (scratch.Out() / "song_01.mid").string() + ": ") +
+                silenced.arg(rip.silencedNotes[std::size_t(melody - 1)]).arg(rip.silencedNotes[9]));
+    }
+
+    // Drums and accompaniment alone: said, and nothing made, numbered channels or not.
+    void aFileWithoutAMelodyGetsNoResult() {
+        const CScratch scratch;
+        const fs::path song =
+            scratch.Put("backing.mid", SongFile(TuneOverAccompaniment(std::nullopt)));
+
+        const SFileOutcome outcome = RipInto(song, scratch.Out(), Channels({10}), true);
+
+        QVERIFY(outcome.done.empty());
+        QCOMPARE(outcome.errors, std::vector<std::string>{
+                                     song.string() + ": no channel carries a melody; skipped"});
+        QCOMPARE(NamesIn(scratch.Out()), QStringList());
+    }
+
+    void readsTheMelodyOnTheCommandLine_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QList<int>>("channels");
+        QTest::newRow("--channel melody alone: no channel 9")
+            << QStringList{"--channel", "melody", "a"} << 0 << QList<int>{};
+        QTest::newRow("with channel 10")
+            << QStringList{"--channel", "melody", "--channel", "10", "a"} << 0 << QList<int>{10};
+        QTest::newRow("after channel 4")
+            << QStringList{"--channel", "4", "--channel", "melody", "a"} << 0 << QList<int>{4};
+        for (const QStringList& wrong :
+             {QStringList{"--channel", "Melody", "a"}, QStringList{"--channel", "melodies", "a"},
+              QStringList{"--channel", "17", "a"},
+              QStringList{"--list", "--channel", "melody", "a"}}) {
+            QTest::newRow(qPrintable("wrong: " + wrong.join(' '))) << wrong << 2 << QList<int>{};
+        }
+    }
+
+    void readsTheMelodyOnTheCommandLine() {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QList<int>, channels);
+        std::string out;
+        std::string err;
+
+        const SCommandLine parsed = Parse(arguments, out, err);
+
+        QCOMPARE(parsed.exitStatus, status);
+        QCOMPARE(err.empty(), status == 0);
+        if (parsed.options) {
+            QVERIFY(parsed.options->melody);
+            QCOMPARE(parsed.options->channels, Channels(channels));
+        }
+    }
+
+    void helpTellsOfTheMelody() {
+        std::string out;
+        std::string err;
+        Parse({"--help"}, out, err);
+        const QString help = QString::fromStdString(out);
+        QVERIFY2(help.contains("[--channel N|melody]..."), out.c_str());
+        QVERIFY2(help.contains("no\nchannel carries a melody"), out.c_str());
+        QVERIFY2(help.contains("--channel melody --channel 10"), out.c_str());
     }
 
     void resultGoesBesideTheFileWithoutAFolder() {

@@ -56,6 +56,8 @@ class TestWorkingCopy : public QObject {
     void AKillDuringALargeCopyLeavesNothing();
 
     void RipsInPlaceKeepingLengthAndInode();
+    void SaysHowManyNotesItSilenced_data();
+    void SaysHowManyNotesItSilenced();
     void RefusesToRip_data();
     void RefusesToRip();
     void CannotRipSaysWhy_data();
@@ -365,6 +367,47 @@ void TestWorkingCopy::RipsInPlaceKeepingLengthAndInode() {
     QCOMPARE(ReadFile(WorkingCopy()), expected);
 }
 
+void TestWorkingCopy::SaysHowManyNotesItSilenced_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<int>("notes");
+    QTest::addColumn<QByteArray>("expected");  // empty: left as it was
+
+    const QByteArray song = NoteOnChannel9Midi();
+    QByteArray ninth = song;
+    ninth[kChannel9StatusAt] = char(0x88);
+    QTest::newRow("channel 9: its note, not its note-on of velocity 0") << song << 9 << 1 << ninth;
+    QTest::newRow("channel 13 plays nothing") << song << 13 << 0 << QByteArray();
+    // Only a note-on of velocity 0: the rip would turn its status into a note-off.
+    QTest::newRow("channel 9 with note-ons of velocity 0 alone")
+        << midi::Header(0, 1) +
+               midi::Track(midi::Bytes({0x00, 0x98, 0x24, 0x00, 0x00, 0x90, 0x3C, 0x64}) +
+                           midi::EndOfTrack())
+        << 9 << 0 << QByteArray();
+}
+
+// A channel that plays nothing leaves the working copy as it was, not even
+// written again: its bytes, its time and its stamp stay.
+void TestWorkingCopy::SaysHowManyNotesItSilenced() {
+    QFETCH(QByteArray, contents);
+    QFETCH(int, channel);
+    QFETCH(int, notes);
+    QFETCH(QByteArray, expected);
+    QVERIFY(WriteFile(WorkingCopy(), contents));
+    const timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    QCOMPARE(::utimensat(AT_FDCWD, WorkingCopy().c_str(), past, 0), 0);
+    const std::optional<SWorkingCopyStamp> before = StampOf(WorkingCopy());
+
+    const SRipOutcome outcome = RipWorkingCopy(WorkingCopy(), before, channel);
+
+    QCOMPARE(outcome.result, ERipResult::Ripped);
+    QCOMPARE(int(outcome.silencedNotes), notes);
+    QCOMPARE(outcome.size, std::uint64_t(contents.size()));
+    QCOMPARE(ReadFile(WorkingCopy()), expected.isEmpty() ? contents : expected);
+    QCOMPARE(std::optional(outcome.stamp), StampOf(WorkingCopy()));
+    QCOMPARE(outcome.stamp == *before, expected.isEmpty());
+}
+
 void TestWorkingCopy::RefusesToRip_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<ERipResult>("result");
@@ -382,7 +425,11 @@ void TestWorkingCopy::RefusesToRip() {
     QFETCH(ERipResult, result);
     QVERIFY(WriteFile(WorkingCopy(), contents));
 
-    QCOMPARE(RipWorkingCopy(WorkingCopy(), StampOf(WorkingCopy())).result, result);
+    const SRipOutcome outcome = RipWorkingCopy(WorkingCopy(), StampOf(WorkingCopy()));
+    QCOMPARE(outcome.result, result);
+    if (result == ERipResult::TooBig) {  // for the dialog to say against the limit
+        QCOMPARE(outcome.size, std::uint64_t(contents.size()));
+    }
 
     const QByteArray after = ReadFile(WorkingCopy());
     QCOMPARE(after.size(), contents.size());

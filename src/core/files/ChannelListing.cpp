@@ -17,4 +17,16 @@ std::optional<CChannelSummaries> ReadChannelSummaries(const std::filesystem::pat
     }
 }
 
+std::optional<SChannelListing> ReadChannelListing(const std::filesystem::path& file) {
+    const SWholeFile whole = ReadWholeFile(file);
+    if (whole.error) {
+        return std::nullopt;
+    }
+    try {
+        return SChannelListing{SummarizeChannels(whole.bytes), FindMelody(whole.bytes)};
+    } catch (const CMidiFileError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace vorlane

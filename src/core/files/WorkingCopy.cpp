@@ -203,7 +203,8 @@ SWorkingCopyStamp CopyIntoWorkingCopy(const CFile& from, const SFileStatus& sour
 }
 
 // What the rip reads and rewrites, once it is known to be this window's.
-ERipResult RipOpenCopy(const CFile& file, const fs::path& workingCopy, int channel) {
+ERipResult RipOpenCopy(const CFile& file, const fs::path& workingCopy, int channel,
+                       std::size_t& silencedNotes) {
     SWholeFile whole = ReadRest(file, {kRipSizeLimit, false});
     if (whole.error == EFileProblem::TooLarge) {
         return ERipResult::TooBig;  // grown since it was looked at
@@ -218,7 +219,13 @@ ERipResult RipOpenCopy(const CFile& file, const fs::path& workingCopy, int chann
     std::vector<std::uint8_t> ripped = whole.bytes;
     CChannelSet silenced;
     silenced.set(static_cast<std::size_t>(channel - 1));
-    RipChannels(ripped, silenced);
+    silencedNotes =
+        RipChannels(ripped, silenced).silencedNotes[static_cast<std::size_t>(channel - 1)];
+    // A channel that plays nothing leaves the file as it was, even where it
+    // holds note-ons of velocity 0 that the rip would turn into note-offs.
+    if (silencedNotes == 0) {
+        return ERipResult::Ripped;
+    }
     // Written through an open of its own: fusefat (FAT through FUSE) puts a
     // write that follows a read on the same open at the wrong place. It is
     // the very file read, or nothing is written.
@@ -335,16 +342,18 @@ SRipOutcome RipWorkingCopy(const fs::path& workingCopy,
                 {}};
     }
     if (status.size > kRipSizeLimit) {
-        return {ERipResult::TooBig, {}, {}};
+        return {ERipResult::TooBig, {}, {}, 0, status.size};
     }
-    const ERipResult result = RipOpenCopy(opened.file, workingCopy, channel);
+    const std::uint64_t size = status.size;
+    std::size_t silencedNotes = 0;
+    const ERipResult result = RipOpenCopy(opened.file, workingCopy, channel, silencedNotes);
     if (auto error = opened.file.Status(status)) {
         Fail("Cannot read the working copy " + Quoted(workingCopy), error);
     }
     if (auto error = opened.file.Close()) {
         Fail("Cannot write the working copy " + Quoted(workingCopy), error);
     }
-    return {result, {}, StampFrom(status)};
+    return {result, {}, StampFrom(status), silencedNotes, size};
 }
 
 std::string ResultName(std::string_view chosenName) {

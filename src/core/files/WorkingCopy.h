@@ -78,13 +78,18 @@ struct SRipOutcome {
     // gone"). Empty for the other results.
     std::string reason;
     SWorkingCopyStamp stamp;  // of the ripped working copy
+    // Ripped: the channel's notes that no longer sound; 0 when it plays none,
+    // and then the working copy was left as it was, not written at all.
+    std::size_t silencedNotes = 0;
+    std::uint64_t size = 0;  // of the working copy as found; TooBig: over kRipSizeLimit
 };
 
 // Silences `channel` (1 to 16; channel 9 unless the person chose another) in
 // the working copy in place, if it is still the file of `expected` (nothing:
 // the window has no working copy any more, so any file there is another's).
 // Only the bytes that change are written, so the file keeps its length and
-// its inode. A read or write error throws CFileError.
+// its inode; when the channel plays no note, nothing is written. A read or
+// write error throws CFileError.
 SRipOutcome RipWorkingCopy(const std::filesystem::path& workingCopy,
                            const std::optional<SWorkingCopyStamp>& expected,
                            int channel = kMelodyChannel);

@@ -124,7 +124,7 @@ class CNotesWalk {
 
     // Reads the track's events that start before `limit`.
     void Track(const smf::CChunk& chunk, std::size_t limit) {
-        m_tracks.emplace_back();
+        m_track = {};
         smf::CTrackReader reader(m_file, chunk);
         std::uint64_t endTick = 0;
         for (std::size_t index = 0; const auto event = reader.Next(); ++index) {
@@ -133,17 +133,16 @@ class CNotesWalk {
                 m_song.horizon = std::min(m_song.horizon, event->tick);
                 break;
             }
-            Event(*event, SEventPlace{event->tick, m_tracks.size() - 1, index});
+            Event(*event, SEventPlace{event->tick, m_trackCount, index});
         }
         ReleaseAll(endTick);
+        GiveToChannels(m_track);
+        ++m_trackCount;
     }
 
     SSongNotes Result() && {
         for (std::size_t index = 0; index < m_notes.size(); ++index) {
             SetChannel(index);
-        }
-        for (const STrackFacts& track : m_tracks) {
-            GiveToChannels(track);
         }
         std::sort(m_song.lyricTicks.begin(), m_song.lyricTicks.end());
         if (m_song.lyricTicks.size() > kMostLyricTicks) {
@@ -171,12 +170,13 @@ class CNotesWalk {
         const std::size_t channel = event.status & 0x0F;
         const std::uint8_t kind = event.status & 0xF0;
         const std::uint8_t first = m_file[event.dataOffset] & 0x7F;
-        m_tracks.back().prefixChannel = 0;
+        m_track.prefixChannel = 0;
         if (kind == kNoteOn || kind == kNoteOff) {
-            const std::uint8_t velocity = m_file[event.dataOffset + 1] & 0x7F;
+            // Any velocity byte but 0 strikes, as the rip and the summary count notes.
+            const std::uint8_t velocity = m_file[event.dataOffset + 1];
             Release(channel, first, event.tick);
             if (kind == kNoteOn && velocity > 0) {
-                Strike(channel, first, velocity, place);
+                Strike(channel, first, velocity & 0x7F, place);
             }
         } else if (kind == kProgramChange && MayPrecedeFirstNote(channel, place)) {
             m_programs[channel].push_back({place, first});
@@ -188,7 +188,7 @@ class CNotesWalk {
     }
 
     void Meta(const smf::CEvent& event, const SEventPlace& place) {
-        STrackFacts& track = m_tracks.back();
+        STrackFacts& track = m_track;
         const std::span<const std::uint8_t> data = Data(event);
         const std::string_view text(reinterpret_cast<const char*>(data.data()), data.size());
         if (event.metaType == kChannelPrefixType && data.size() == 1 && data[0] < 16) {
@@ -208,9 +208,14 @@ class CNotesWalk {
     void Strike(std::size_t channel, std::uint8_t key, std::uint8_t velocity,
                 const SEventPlace& place) {
         std::vector<SNote>& notes = m_notes[channel];
-        m_open[channel * kKeys + key] = notes.size();
+        const std::size_t slot = channel * kKeys + key;
+        m_open[slot] = notes.size();
+        if (!m_struck.test(slot)) {
+            m_struck.set(slot);
+            m_struckSlots.push_back(slot);
+        }
         notes.push_back(SNote{place.tick, 0, key, velocity});
-        ++m_tracks.back().notes[channel];
+        ++m_track.notes[channel];
         if (MayPrecedeFirstNote(channel, place)) {
             m_firstNote[channel] = place;
         }
@@ -227,11 +232,14 @@ class CNotesWalk {
         open = kNoOpenNote;
     }
 
-    // Notes still sounding when their track ends end with it.
+    // Notes still sounding when their track ends end with it. Only the keys
+    // struck in the track are looked at: a file may hold thousands of tracks.
     void ReleaseAll(std::uint64_t tick) {
-        for (std::size_t index = 0; index < m_open.size(); ++index) {
-            Release(index / kKeys, static_cast<std::uint8_t>(index % kKeys), tick);
+        for (const std::size_t slot : m_struckSlots) {
+            Release(slot / kKeys, static_cast<std::uint8_t>(slot % kKeys), tick);
         }
+        m_struck.reset();
+        m_struckSlots.clear();
     }
 
     bool MayPrecedeFirstNote(std::size_t channel, const SEventPlace& place) const {
@@ -295,8 +303,11 @@ class CNotesWalk {
     std::array<std::vector<SSetting>, 16> m_programs;
     std::array<std::vector<SSetting>, 16> m_banks;
     std::array<std::vector<SSetting>, 16> m_drumParts;
-    std::vector<std::size_t> m_open;  // channel * 128 + key: the index of its sounding note
-    std::vector<STrackFacts> m_tracks;
+    std::vector<std::size_t> m_open;   // channel * 128 + key: the index of its sounding note
+    std::bitset<16 * kKeys> m_struck;  // the keys struck in the track being read
+    std::vector<std::size_t> m_struckSlots;
+    STrackFacts m_track;  // the track being read
+    std::size_t m_trackCount = 0;
     std::optional<SEventPlace> m_timeSignature;
 };
 

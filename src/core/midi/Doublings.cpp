@@ -22,6 +22,9 @@ constexpr std::size_t kNoMatch = std::numeric_limits<std::size_t>::max();
 // Notes that double the melody come in runs; an accompaniment meets a melody
 // note on its key or octave now and then, a note at a time.
 constexpr std::size_t kLeastRun = 3;
+// Melody notes looked at around each note: a chord of hundreds at one tick
+// would otherwise be looked through for every note of the other channel.
+constexpr std::size_t kMostNear = 32;
 
 // For each of the other channel's notes, a melody note it doubles, or kNoMatch.
 std::vector<std::size_t> Matches(const std::vector<SNote>& melody, const std::vector<SNote>& other,
@@ -34,8 +37,9 @@ std::vector<std::size_t> Matches(const std::vector<SNote>& melody, const std::ve
         while (first < melody.size() && melody[first].start + near < note.start) {
             ++first;
         }
-        for (std::size_t index = first;
-             index < melody.size() && melody[index].start <= note.start + near; ++index) {
+        const std::size_t end = std::min(melody.size(), first + kMostNear);
+        for (std::size_t index = first; index < end && melody[index].start <= note.start + near;
+             ++index) {
             if (SameOrOctaves(melody[index].key, note.key)) {
                 matches[each] = index;
                 break;

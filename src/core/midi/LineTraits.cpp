@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kLeastForPeriod = 16;
 constexpr std::size_t kShortestPeriod = 2;
 constexpr std::size_t kLongestPeriod = 12;
+constexpr int kSameKey = 128;  // a move's code for an interval of 0
 constexpr int kStep = 2;
 constexpr int kFourth = 5;
 
@@ -58,7 +59,7 @@ std::vector<int> MoveCodes(const std::vector<SOnset>& onsets, std::uint32_t tick
             Nearest(onsets[index].start) - Nearest(onsets[index - 1].start);
         const auto rhythm = static_cast<int>(std::min(255LL, sixteenths));
         const int interval = onsets[index].top - onsets[index - 1].top;
-        codes.push_back(rhythm * 256 + interval + 128);
+        codes.push_back(rhythm * 256 + interval + kSameKey);
     }
     return codes;
 }
@@ -85,18 +86,28 @@ double Evenness(const std::vector<int>& codes) {
 }
 
 // The largest share of moves that come back the same a few onsets later, as
-// an ostinato, an arpeggio or a strummed pattern does.
+// an ostinato, an arpeggio or a strummed pattern does. Only moves to another
+// key count: a tune that strikes its notes twice in an even rhythm (Twinkle,
+// Twinkle) repeats itself no more than any other.
 double Periodicity(const std::vector<int>& codes) {
-    if (codes.size() < kLeastForPeriod) {
+    const auto moves = [](int code) { return code % 256 != kSameKey; };
+    if (static_cast<std::size_t>(std::count_if(codes.begin(), codes.end(), moves)) <
+        kLeastForPeriod) {
         return 0;
     }
     double best = 0;
     for (std::size_t lag = kShortestPeriod; lag <= kLongestPeriod; ++lag) {
         std::size_t same = 0;
+        std::size_t compared = 0;
         for (std::size_t index = lag; index < codes.size(); ++index) {
-            same += codes[index] == codes[index - lag] ? 1 : 0;
+            if (moves(codes[index])) {
+                ++compared;
+                same += codes[index] == codes[index - lag] ? 1 : 0;
+            }
         }
-        best = std::max(best, static_cast<double>(same) / static_cast<double>(codes.size() - lag));
+        if (compared > 0) {
+            best = std::max(best, static_cast<double>(same) / static_cast<double>(compared));
+        }
     }
     return best;
 }

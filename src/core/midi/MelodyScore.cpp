@@ -71,6 +71,8 @@ double LineTerm(const SLineTraits& line) {
     term -= 6.0 * std::max(0.0, line.zigzag - kTurning);
     term -= 8.0 * std::max(0.0, line.evenness - kSteady);
     term -= 0.5 * std::max(0.0, line.repeats - 0.4);
+    // Chords struck again and again on the same top note: comping, strumming.
+    term -= 4.0 * (1.0 - line.monophony) * std::max(0.0, line.repeats - 0.5);
     term -= static_cast<double>(line.distinctKeys) < kFewKeys ? 1.0 : 0.0;
     term += std::min(static_cast<double>(line.distinctKeys), kManyKeys) / kManyKeys;
     term -= std::clamp(line.meanBeats - 2.0, 0.0, 2.0) * 0.5;

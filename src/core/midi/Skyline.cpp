@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <numeric>
 #include <vector>
 
 namespace vorlane {
@@ -17,6 +18,42 @@ constexpr std::size_t kNoBar = std::numeric_limits<std::size_t>::max();
 std::uint64_t NoteEnd(const SNote& note) {
     return std::max(note.End(), note.start + 1);  // a note of no length still sounds
 }
+
+// The notes' indices in the order of their keys, lowest first.
+std::vector<std::uint32_t> ByKey(const std::vector<SNote>& notes) {
+    std::array<std::uint32_t, 129> starts{};
+    for (const SNote& note : notes) {
+        ++starts[(note.key & 0x7F) + 1];
+    }
+    for (std::size_t key = 1; key < starts.size(); ++key) {
+        starts[key] += starts[key - 1];
+    }
+    std::vector<std::uint32_t> order(notes.size());
+    for (std::uint32_t index = 0; index < notes.size(); ++index) {
+        order[starts[notes[index].key & 0x7F]++] = index;
+    }
+    return order;
+}
+
+// The slots not taken yet: From(slot) is the first free one at or after it.
+class CFreeSlots {
+  public:
+    explicit CFreeSlots(std::size_t slots) : m_next(slots + 1) {
+        std::iota(m_next.begin(), m_next.end(), std::uint32_t{0});
+    }
+    std::size_t From(std::size_t slot) {
+        auto at = static_cast<std::uint32_t>(slot);
+        while (m_next[at] != at) {
+            m_next[at] = m_next[m_next[at]];  // halves the way for the next ones
+            at = m_next[at];
+        }
+        return at;
+    }
+    void Take(std::size_t slot) { m_next[slot] = static_cast<std::uint32_t>(slot + 1); }
+
+  private:
+    std::vector<std::uint32_t> m_next;  // one past the last slot stays free
+};
 
 // The highest and lowest key each channel sounds in each slot of the song.
 class CSlotGrid {
@@ -58,17 +95,31 @@ class CSlotGrid {
     }
 
   private:
+    // Each slot takes the highest and the lowest key sounding in it: notes are
+    // laid from the highest key down (then the lowest up), each over the slots
+    // no note before it took, so that a slot is taken once however long the
+    // notes are (a file may hold thousands held through the whole song).
     void Fill(std::size_t channel, const std::vector<SNote>& notes) {
-        for (const SNote& note : notes) {
-            const std::size_t first = static_cast<std::size_t>((note.start - m_begin) / m_slot);
-            const std::size_t last =
-                static_cast<std::size_t>((NoteEnd(note) - 1 - m_begin) / m_slot);
-            for (std::size_t slot = first; slot <= last; ++slot) {
-                std::uint8_t& top = m_top[slot * kChannels + channel];
-                std::uint8_t& bottom = m_bottom[slot * kChannels + channel];
-                top = top == kSilent ? note.key : std::max(top, note.key);
-                bottom = bottom == kSilent ? note.key : std::min(bottom, note.key);
-            }
+        const std::vector<std::uint32_t> order = ByKey(notes);
+        CFreeSlots free(m_slots);
+        for (auto each = order.rbegin(); each != order.rend(); ++each) {
+            Lay(notes[*each], free,
+                [&](std::size_t slot) { return &m_top[slot * kChannels + channel]; });
+        }
+        free = CFreeSlots(m_slots);
+        for (const std::uint32_t each : order) {
+            Lay(notes[each], free,
+                [&](std::size_t slot) { return &m_bottom[slot * kChannels + channel]; });
+        }
+    }
+
+    template <typename At>
+    void Lay(const SNote& note, CFreeSlots& free, At&& at) const {
+        const auto first = static_cast<std::size_t>((note.start - m_begin) / m_slot);
+        const auto last = static_cast<std::size_t>((NoteEnd(note) - 1 - m_begin) / m_slot);
+        for (std::size_t slot = free.From(first); slot <= last; slot = free.From(slot + 1)) {
+            *at(slot) = note.key;
+            free.Take(slot);
         }
     }
 

@@ -259,6 +259,29 @@ void PianoTwoHands(CArranger& a) {
     a.AddPart(ERole::Chords, 0, LeftHand(a));
 }
 
+// The tune harmonized on its own channel: a brass section's thirds below it,
+// or a hymn's chords under each of its notes in the right hand.
+void Harmonized(CArranger& a) {
+    CRandom& r = a.Random();
+    const SHarmony& h = a.Harmony();
+    CNotes section = a.Melody();
+    const bool hymn = r.Chance(0.5);
+    for (const SPlayed& note : a.Melody()) {
+        section.push_back({note.tick, note.length, ScaleStep(h, note.key, -2), note.velocity});
+        if (hymn) {
+            section.push_back({note.tick, note.length, ScaleStep(h, note.key, -4), note.velocity});
+        }
+    }
+    a.AddPart(ERole::Melody, hymn ? 0 : r.Pick(std::vector<int>{61, 56, 65, 48}), section);
+    a.AddPart(ERole::Bass, hymn ? 0 : 33, BassLine(h, {}, EBassKind::Roots, r));
+    if (!hymn) {
+        a.AddPart(ERole::Counter, r.Pick(std::vector<int>{73, 40}),
+                  CounterMelody(h, a.ChorusBars(), a.Melody(), false, r));
+        a.AddPart(ERole::Chords, 25, Strums(h, {}, 50, r));
+        a.AddDrums(DrumKit(h, {}, EDrumKind::Rock, r));
+    }
+}
+
 void Descant(CArranger& a) {
     CRandom& r = a.Random();
     const SHarmony& h = a.Harmony();
@@ -287,6 +310,7 @@ const std::map<std::string, SKind>& Kinds() {
         {"piano one channel", {PianoOneChannel, 3, 4, ERhythmKind::Plain, 64, 84}},
         {"piano two hands", {PianoTwoHands, 4, 4, ERhythmKind::Plain, 64, 84}},
         {"descant", {Descant, 4, 4, ERhythmKind::Plain, 60, 76}},
+        {"harmonized", {Harmonized, 4, 4, ERhythmKind::Plain, 64, 79}},
     };
     return kKinds;
 }
@@ -351,14 +375,18 @@ std::vector<SSong> LabelledSongs(ESongSet set) {
         }
         return songs;
     }
-    // Each tune in three kinds, each kind for three tunes.
+    // Each tune in three kinds, the kinds taken in turn.
     const std::vector<std::string>& kinds = SongKinds();
-    std::uint64_t seed = 1000;
-    for (std::size_t tune = 0; tune < KnownTunes().size(); ++tune) {
+    const auto part = static_cast<std::size_t>(set) - static_cast<std::size_t>(ESongSet::HeldOut);
+    const std::vector<STune>& tunes = part == 0   ? KnownTunes()
+                                      : part == 1 ? LaterTunes()
+                                                  : LastTunes();
+    std::uint64_t seed = 1000 + 2000 * part;
+    for (std::size_t tune = 0; tune < tunes.size(); ++tune) {
         for (std::size_t each = 0; each < 3; ++each, ++seed) {
-            const std::string& kind = kinds[(tune * 3 + each * 5) % kinds.size()];
+            const std::string& kind = kinds[(tune * 3 + each * 5 + part) % kinds.size()];
             songs.push_back(kind == "backing" ? ComposedSong(kind, seed)
-                                              : ArrangedTune(KnownTunes()[tune], kind, seed));
+                                              : ArrangedTune(tunes[tune], kind, seed));
         }
     }
     return songs;

@@ -17,7 +17,8 @@ namespace vorlane::test::songs {
 // The kinds of arrangement: "pop", "chip game", "orchestral game", "style",
 // "backing" (a style's accompaniment with no melody), "folk", "strings",
 // "registers" (a melody that moves between them), "high pad", "sparse",
-// "karaoke", "piano one channel", "piano two hands", "descant", "doubled".
+// "karaoke", "piano one channel", "piano two hands", "descant", "doubled",
+// "harmonized" (the tune with its harmony on its own channel).
 const std::vector<std::string>& SongKinds();
 
 // A song of `kind` around a melody composed for it from `seed`.
@@ -26,8 +27,10 @@ SSong ComposedSong(const std::string& kind, std::uint64_t seed);
 SSong ArrangedTune(const STune& tune, const std::string& kind, std::uint64_t seed);
 
 enum class ESongSet {
-    Development,  // composed melodies: what the finder is tuned on
-    HeldOut,      // known tunes, and other seeds: never tuned on
+    Development,   // composed melodies: what the finder is tuned on
+    HeldOut,       // known tunes, and other seeds: never tuned on
+    HeldOutLater,  // more tunes, kept aside until the finder was done
+    HeldOutLast,   // the last tunes, kept aside after the second part was looked at
 };
 std::vector<SSong> LabelledSongs(ESongSet set);
 

@@ -98,7 +98,75 @@ std::vector<STune> LastFiveTunes() {
     };
 }
 
+std::vector<STune> SixLaterTunes() {
+    return {
+        {"Mary Had a Little Lamb", 4, 4, false, 0,
+         "E4 q D4 q C4 q D4 q | E4 q E4 q E4 h | D4 q D4 q D4 h | E4 q G4 q G4 h | "
+         "E4 q D4 q C4 q D4 q | E4 q E4 q E4 q E4 q | D4 q D4 q E4 q D4 q | C4 w",
+         "C C G C C C G C"},
+        {"London Bridge", 4, 4, false, 0,
+         "G4 q. A4 e G4 q F4 q | E4 q F4 q G4 h | D4 q E4 q F4 h | E4 q F4 q G4 h | "
+         "G4 q. A4 e G4 q F4 q | E4 q F4 q G4 h | D4 h G4 h | E4 q C4 h. ",
+         "C C G C C C G C"},
+        {"Au clair de la lune", 4, 4, false, 0,
+         "C4 q C4 q C4 q D4 q | E4 h D4 h | C4 q E4 q D4 q D4 q | C4 w | "
+         "C4 q C4 q C4 q D4 q | E4 h D4 h | C4 q E4 q D4 q D4 q | C4 w | "
+         "D4 q D4 q D4 q D4 q | A3 h A3 h | D4 q C4 q B3 q A3 q | G3 w | "
+         "C4 q C4 q C4 q D4 q | E4 h D4 h | C4 q E4 q D4 q D4 q | C4 w",
+         "C C,G C,G C C C,G C,G C G G Dm,G G C C,G C,G C"},
+        {"Old MacDonald", 4, 4, false, 7,
+         "G4 q G4 q G4 q D4 q | E4 q E4 q D4 h | B4 q B4 q A4 q A4 q | G4 h. D4 q | "
+         "G4 q G4 q G4 q D4 q | E4 q E4 q D4 h | B4 q B4 q A4 q A4 q | G4 h. r q",
+         "G C G D,G G C G D,G"},
+        {"Camptown Races", 4, 4, false, 0,
+         "G4 q G4 q E4 q G4 q | A4 q G4 q E4 h | E4 q D4 h. | E4 q D4 h. | "
+         "G4 q G4 q E4 q G4 q | A4 q G4 q E4 h | D4 q D4 q E4 q D4 q | C4 w",
+         "C C G G C C G C"},
+        {"Morning Has Broken", 3, 4, false, 0,
+         "C4 q E4 q G4 q | C5 h. | D5 q C5 q A4 q | G4 h. | A4 q C5 q D5 q | G4 h. | "
+         "E4 q F4 q E4 q | D4 h. | G4 q E4 q G4 q | C5 h. | A4 q C5 q D5 q | E5 h. | "
+         "D5 q C5 q A4 q | G4 h. | F4 q E4 q D4 q | C4 h.",
+         "C C F C F Em F G C Am F Em F C G C"},
+    };
+}
+
+std::vector<STune> FiveLastTunes() {
+    return {
+        {"Happy Birthday", 3, 4, false, 0,
+         "r h G4 e. G4 s | A4 q G4 q C5 q | B4 h G4 e. G4 s | A4 q G4 q D5 q | C5 h G4 e. G4 s | "
+         "G5 q E5 q C5 q | B4 q A4 q F5 e. F5 s | E5 q C5 q D5 q | C5 h.",
+         "C C G G C C F G C"},
+        {"Hot Cross Buns", 4, 4, false, 0,
+         "E4 q D4 q C4 h | E4 q D4 q C4 h | C4 e C4 e C4 e C4 e D4 e D4 e D4 e D4 e | "
+         "E4 q D4 q C4 h",
+         "C C C,G C"},
+        {"Row, Row, Row Your Boat", 6, 8, false, 0,
+         "C4 q. C4 q. | C4 q D4 e E4 q. | E4 q D4 e E4 q F4 e | G4 h. | "
+         "C5 e C5 e C5 e G4 e G4 e G4 e | E4 e E4 e E4 e C4 e C4 e C4 e | "
+         "G4 q F4 e E4 q D4 e | C4 h.",
+         "C C C C C C G C"},
+        {"Hanschen klein", 4, 4, false, 0,
+         "G4 q E4 q E4 h | F4 q D4 q D4 h | C4 q D4 q E4 q F4 q | G4 q G4 q G4 h | "
+         "G4 q E4 q E4 h | F4 q D4 q D4 h | C4 q E4 q G4 q G4 q | C4 w",
+         "C G C C C G C,G C"},
+        {"Skip to My Lou", 4, 4, false, 0,
+         "E4 q E4 q C4 q C4 q | E4 q E4 q G4 h | D4 q D4 q B3 q B3 q | D4 q D4 q F4 h | "
+         "E4 q E4 q C4 q C4 q | E4 q E4 q G4 h | D4 q E4 q F4 q D4 q | C4 w",
+         "C C G G C C G C"},
+    };
+}
+
 }  // namespace
+
+const std::vector<STune>& LastTunes() {
+    static const std::vector<STune> kTunes = FiveLastTunes();
+    return kTunes;
+}
+
+const std::vector<STune>& LaterTunes() {
+    static const std::vector<STune> kTunes = SixLaterTunes();
+    return kTunes;
+}
 
 const std::vector<STune>& KnownTunes() {
     static const std::vector<STune> kTunes = [] {

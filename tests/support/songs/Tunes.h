@@ -20,4 +20,10 @@ struct STune {
 
 const std::vector<STune>& KnownTunes();
 
+// More tunes, for a second held-out part: kept aside until the finder was done.
+const std::vector<STune>& LaterTunes();
+
+// The last ones, for a third part: kept aside after the second was looked at.
+const std::vector<STune>& LastTunes();
+
 }  // namespace vorlane::test::songs
