@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QMessageBox>
 #include <QString>
 #include <string>
+
+#include "core/files/WorkingCopy.h"
 
 // The words of the dialog's message boxes that are made of more than a fixed
 // text: a first line the person knows, and a second one that says why.
@@ -12,3 +15,16 @@ QString CantCreateTempFile(const std::string& fileBytesOrText, const std::string
 QString WorkingCopyReplaced(const QString& firstLine);
 // Why the sound stopped by itself; `reason` is the player's clause.
 QString PlaybackStopped(const QString& reason);
+
+// A message box's text, caption (empty: the program's) and icon.
+struct SMessage {
+    QString text;
+    QString caption;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+};
+// Why Rip Melody changed nothing: the working copy cannot be opened (and
+// why), is too big (its size against the limit), or is no MIDI file.
+SMessage RipRefused(const vorlane::SRipOutcome& outcome);
+// What Rip Melody did to `channel`: "This midi file is now ripped!", then the
+// notes it silenced, or that the channel plays none and nothing was changed.
+QString RipDone(const vorlane::SRipOutcome& outcome, int channel);

@@ -259,9 +259,6 @@ void CVorlaneDlg::OnWorkingCopyMade(std::uint64_t load,
         return;
     }
     m_loadUnderWay = 0;
-    if (loaded->error) {
-        std::rethrow_exception(loaded->error);
-    }
     if (!loaded->IsCopied()) {
         RefuseLoad(m_strFileName, loaded->reason);
         return;
@@ -315,23 +312,15 @@ void CVorlaneDlg::OnRipMelody() {
     if (m_timer1.isActive()) {
         OnStop();
     }
-    switch (m_song.Rip(m_nRipChannel).result) {
-        case vorlane::ERipResult::CannotOpen:
-            MessageBox(QStringLiteral("Can't open temp file"));
-            return;
-        case vorlane::ERipResult::NotOurs:
-            SayWorkingCopyReplaced(QStringLiteral("Can't open temp file"));
-            return;
-        case vorlane::ERipResult::TooBig:
-            MessageBox(QStringLiteral("This file is too big to rip!"), QStringLiteral("Error"),
-                       QMessageBox::Critical);
-            return;
-        case vorlane::ERipResult::NotMidi:
-            MessageBox(QStringLiteral("This file is not a midi file!"), QStringLiteral("Error"),
-                       QMessageBox::Critical);
-            return;
-        case vorlane::ERipResult::Ripped:
-            break;
+    const vorlane::SRipOutcome outcome = m_song.Rip(m_nRipChannel);
+    if (outcome.result == vorlane::ERipResult::NotOurs) {
+        SayWorkingCopyReplaced(QStringLiteral("Can't open temp file"));
+        return;
+    }
+    if (outcome.result != vorlane::ERipResult::Ripped) {
+        const SMessage refused = RipRefused(outcome);
+        MessageBox(refused.text, refused.caption, refused.icon);
+        return;
     }
     m_mci.SetCommand(ECommand::Close);
     m_mci.SetFileName(m_song.WorkingCopyPath());
@@ -339,7 +328,7 @@ void CVorlaneDlg::OnRipMelody() {
     ResetProgress();
     m_channels->Show(vorlane::ReadSong(m_song.WorkingCopyPath()).channels);
     m_btnSave->setEnabled(true);
-    MessageBox(QStringLiteral("This midi file is now ripped!"));
+    MessageBox(RipDone(outcome, m_nRipChannel));
 }
 
 void CVorlaneDlg::OnSave() {

@@ -23,6 +23,7 @@
 #include "app/SeekBar.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
+#include "core/files/WorkingCopy.h"
 
 using vorlane::test::midi::CMidiBuilder;
 
@@ -74,6 +75,7 @@ class TestChannels : public QObject {
     void choiceIsRememberedForTheNextStart();
     void chooserAndMuteAreEnabledExactlyWhenRipMelodyIs();
     void ripSilencesTheChosenChannelAlone();
+    void ripOfAChannelThatPlaysNothingChangesNothingAndSaysSo();
     void barClickOrDragAsksForThePlaceUnderThePointer();
     void muteIsTheChosenChannelsOwn();
     void clickOnTheBarMovesPlayback();
@@ -231,7 +233,8 @@ void TestChannels::ripSilencesTheChosenChannelAlone() {
 
     rig.Click(IDC_RIPMELODY);
 
-    QCOMPARE(rig.LastMessage(), QStringLiteral("This midi file is now ripped!"));
+    QCOMPARE(rig.LastMessage(),
+             QStringLiteral("This midi file is now ripped!\n3 notes of channel 4 silenced."));
     const QByteArray ripped = ReadFile(rig.WorkingCopy());
     QCOMPARE(ripped.size(), song.size());
     int changed = 0;
@@ -250,6 +253,26 @@ void TestChannels::ripSilencesTheChosenChannelAlone() {
 
 // The bar keeps its look and role, and a press, a drag and the release each
 // move it to the place under the pointer at once and ask the player for it.
+// A channel that plays nothing in this song (the choice kept from another
+// song) is ripped as Rip Melody rips, and says so: the working copy stays as
+// it was, not written at all, and Save File is enabled.
+void TestChannels::ripOfAChannelThatPlaysNothingChangesNothingAndSaysSo() {
+    CDialogRig rig(13);
+    QVERIFY(WriteFile(rig.Path("song.mid"), FluteOnChannel4()));
+    rig.Load(QStringLiteral("song.mid"));
+    const std::optional<vorlane::SWorkingCopyStamp> before =
+        vorlane::StampOf(rig.WorkingCopy().toStdString());
+    QVERIFY(before.has_value());
+
+    rig.Click(IDC_RIPMELODY);
+
+    QCOMPARE(rig.LastMessage(), QStringLiteral("This midi file is now ripped!\nChannel 13 plays "
+                                               "no notes in this song: nothing was changed."));
+    QCOMPARE(ReadFile(rig.WorkingCopy()), FluteOnChannel4());
+    QCOMPARE(vorlane::StampOf(rig.WorkingCopy().toStdString()), before);
+    QVERIFY(rig.Enabled(IDC_SAVE));
+}
+
 void TestChannels::barClickOrDragAsksForThePlaceUnderThePointer() {
     CSeekBar bar;
     bar.resize(201, 15);

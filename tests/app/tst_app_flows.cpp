@@ -84,7 +84,8 @@ void TestFlows::loadRipSave() {
                           QStringLiteral("Open")}));
     QCOMPARE(rig.Bar()->maximum(), 4000);
     QVERIFY(rig.Enabled(IDC_SAVE));
-    QCOMPARE(rig.prompts->messages.back().text, QStringLiteral("This midi file is now ripped!"));
+    QCOMPARE(rig.prompts->messages.back().text,
+             QStringLiteral("This midi file is now ripped!\n2 notes of channel 9 silenced."));
     QCOMPARE(rig.prompts->messages.back().caption, QStringLiteral("tst_app_flows"));
     QCOMPARE(rig.prompts->messages.back().icon, QMessageBox::NoIcon);
 
@@ -248,7 +249,9 @@ void TestFlows::anotherNameOfTheWorkingCopyIsNeverWritten() {
     QCOMPARE(::link(qPrintable(rig.WorkingCopy()), qPrintable(linked)), 0);
     rig.prompts->messages.clear();
     rig.Click(IDC_RIPMELODY);
-    QCOMPARE(rig.LastMessage(), QStringLiteral("Can't open temp file"));
+    QCOMPARE(rig.LastMessage(),
+             QStringLiteral("Can't open temp file\n\"temp_midi.mid\": it has another name too (a "
+                            "hard link), a file that the rip would change."));
     QCOMPARE(ReadFile(linked), kSong);
     QVERIFY(!rig.Enabled(IDC_SAVE));
 }
@@ -259,13 +262,19 @@ void TestFlows::ripRefusals_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("caption");
     QTest::newRow("too big") << QByteArray(100001, '\x98') << true
-                             << QStringLiteral("This file is too big to rip!")
+                             << QStringLiteral(
+                                    "This file is too big to rip!\nThe working copy holds 100001 "
+                                    "bytes, more than the 100000 that Rip Melody takes; "
+                                    "vorlane-rip rips songs of any size.")
                              << QStringLiteral("Error");
     QTest::newRow("not MIDI") << QByteArray(50, '\x98') << true
                               << QStringLiteral("This file is not a midi file!")
                               << QStringLiteral("Error");
     QTest::newRow("working copy gone")
-        << QByteArray() << false << QStringLiteral("Can't open temp file")
+        << QByteArray() << false
+        << QStringLiteral(
+               "Can't open temp file\n\"temp_midi.mid\": it is gone (saved, or removed "
+               "by another program).")
         << QStringLiteral("tst_app_flows");
 }
 

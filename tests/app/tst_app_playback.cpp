@@ -238,8 +238,14 @@ void TestPlayback::playWithNothingOpenSaysSoAndChangesNothing() {
 void TestPlayback::ripDuringPlaybackEndsThePlaying_data() {
     QTest::addColumn<bool>("copyGone");
     QTest::addColumn<QString>("message");
-    QTest::newRow("ripped") << false << QStringLiteral("This midi file is now ripped!");
-    QTest::newRow("refused") << true << QStringLiteral("Can't open temp file");
+    QTest::newRow("ripped") << false
+                            << QStringLiteral(
+                                   "This midi file is now ripped!\nChannel 9 plays no "
+                                   "notes in this song: nothing was changed.");
+    QTest::newRow("refused") << true
+                             << QStringLiteral(
+                                    "Can't open temp file\n\"temp_midi.mid\": it is "
+                                    "gone (saved, or removed by another program).");
 }
 
 // Rip Melody while playing does what Stop does, then rips: the next Play
@@ -343,7 +349,8 @@ void TestPlayback::ripDuringPlaybackEndsTheRealPlayersSound() {
 
     button(IDC_RIPMELODY)->click();
 
-    QCOMPARE(prompts->messages.back().text, QStringLiteral("This midi file is now ripped!"));
+    QCOMPARE(prompts->messages.back().text,
+             QStringLiteral("This midi file is now ripped!\n1 note of channel 9 silenced."));
     QVERIFY(button(IDC_PLAY)->isEnabled());
     QVERIFY(button(IDC_LOAD)->isEnabled());
     QVERIFY(!dialog.IsProgressTimerRunning());

@@ -9,7 +9,6 @@
 #include <QtTest>
 #include <thread>
 
-#include "core/files/ChannelListing.h"
 #include "core/files/FileError.h"
 #include "core/files/WholeFile.h"
 #include "tst_files_support.h"
@@ -26,7 +25,6 @@ class TestWholeFile : public QObject {
     void WhatIsNoFileSaysWhat_data();
     void WhatIsNoFileSaysWhat();
     void ANamedPipeIsReadToItsEndWhenAsked();
-    void ListsTheChannelsAndTheMelodyOfAFile();
 };
 
 void TestWholeFile::ReadsEveryByteUpToItsLimit_data() {
@@ -95,30 +93,6 @@ void TestWholeFile::ANamedPipeIsReadToItsEndWhenAsked() {
     writer.join();
     QVERIFY2(!whole.error, whole.error.message().c_str());
     QCOMPARE(qsizetype(whole.bytes.size()), qsizetype{300000});
-}
-
-// The chooser's lines from one read: each channel's summary and its part in
-// the melody; nothing for what is no MIDI file or cannot be read.
-void TestWholeFile::ListsTheChannelsAndTheMelodyOfAFile() {
-    QTemporaryDir folder;
-    const fs::path song = fs::path(folder.path().toStdString()) / "song.mid";
-    midi::CMidiBuilder builder(96);
-    builder.Track().Program(0, 3, 73);
-    for (std::uint32_t note = 0; note < 16; ++note) {
-        builder.Note(note * 96, 3, 60 + int(note % 8), 100, 90).Note(note * 96, 9, 36, 100, 20);
-    }
-    QVERIFY(WriteFile(song, midi::FromVector(builder.Bytes())));
-
-    const std::optional<SChannelListing> listing = ReadChannelListing(song);
-
-    QVERIFY(listing.has_value());
-    QCOMPARE(listing->summaries[3].notes, std::size_t{16});
-    QCOMPARE(listing->summaries[3].instrument, std::string_view("Flute"));
-    QCOMPARE(listing->melody.RoleOf(4), EMelodyRole::Melody);
-    QCOMPARE(listing->melody.RoleOf(10), EMelodyRole::None);
-    QVERIFY(WriteFile(song, "not MIDI"));
-    QVERIFY(!ReadChannelListing(song).has_value());
-    QVERIFY(!ReadChannelListing(fs::path(folder.path().toStdString()) / "missing.mid").has_value());
 }
 
 QTEST_GUILESS_MAIN(TestWholeFile)

@@ -127,11 +127,6 @@ bool IsIsolateControl(char32_t code) {
     return code >= 0x2066 && code <= 0x2069;
 }
 
-    }
-    text += kIsolateEnd;
-    return text;
-}
-
 }  // namespace
 
 // Its own isolate controls go: a stray PDI would end the isolation early.
@@ -143,6 +138,10 @@ std::string ShownTrackName(std::string_view bytes) {
         } else if (!IsIsolateControl(code)) {
             AppendUtf8(text, code);
         }
+    }
+    text += kIsolateEnd;
+    return text;
+}
 
 CChannelSummaries SummarizeChannels(std::span<const std::uint8_t> file) {
     smf::RequireMidiHeaderMark(file);

@@ -48,8 +48,11 @@ SLoadedSong LoadSong(const std::filesystem::path& chosen) {
         loaded.result = copy.result;
         loaded.reason = copy.reason;
         loaded.stamp = copy.stamp;
-    } catch (...) {
-        loaded.error = std::current_exception();
+    } catch (const std::exception& error) {
+        // Whatever stopped it (the memory for its buffer), the old working copy
+        // stays as it was, and the person hears it as any failed copy.
+        loaded.result = ECopyResult::CannotCreateTarget;
+        loaded.reason = error.what();
     }
     if (loaded.IsCopied()) {
         loaded.song = ReadSong(workingCopy);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -33,13 +32,10 @@ struct SLoadedSong {
     // Why the copy was not made, in words for a person, without the chosen
     // file's name: the system's ("No such file or directory") or ours.
     std::string reason;
-    // A read or write error part-way through the copy, to be shown as the
-    // error it is; the old working copy stays as it was.
-    std::exception_ptr error;
     SWorkingCopyStamp stamp;  // of the new working copy
     SReadSong song;           // as read from the new working copy
 
-    bool IsCopied() const { return !error && result == ECopyResult::Copied; }
+    bool IsCopied() const { return result == ECopyResult::Copied; }
 };
 
 // The heavy part of a Load, for a thread other than the window's: clears what
