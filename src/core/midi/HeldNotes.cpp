@@ -10,8 +10,6 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
 constexpr std::size_t kKeys = 128;
 constexpr std::size_t kEventsBetweenStops = 4096;  // asking for each event would cost more
 
@@ -69,14 +67,14 @@ class CHeldNotesWalk {
 
   private:
     void Event(const smf::CEvent& event, const SEventPlace& place) {
-        const std::uint8_t kind = event.status & 0xF0;
-        if (kind != kNoteOn && kind != kNoteOff) {
+        const std::uint8_t kind = smf::KindOf(event.status);
+        if (kind != smf::kNoteOn && kind != smf::kNoteOff) {
             return;
         }
         const std::uint8_t key = m_file[event.dataOffset] & 0x7F;
         const std::uint8_t velocity = m_file[event.dataOffset + 1] & 0x7F;
-        SKeyState& state = m_keys[(event.status & 0x0F) * kKeys + key];
-        if (kind == kNoteOn && velocity > 0) {
+        SKeyState& state = m_keys[smf::ChannelOf(event.status) * kKeys + key];
+        if (kind == smf::kNoteOn && velocity > 0) {
             if (event.tick < m_tick && (!state.struck || *state.struck < place)) {
                 state.struck = place;
                 state.velocity = velocity;

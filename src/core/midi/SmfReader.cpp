@@ -59,6 +59,11 @@ std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
            (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
 }
 
+std::uint32_t TempoOf(std::span<const std::uint8_t> bytes, const CEvent& event) {
+    const std::size_t at = event.dataOffset;
+    return (std::uint32_t{bytes[at]} << 16) | (std::uint32_t{bytes[at + 1]} << 8) | bytes[at + 2];
+}
+
 std::optional<CChunk> ReadChunk(std::span<const std::uint8_t> bytes, std::size_t offset) {
     if (offset > bytes.size() || bytes.size() - offset < kChunkHeaderSize) {
         return std::nullopt;

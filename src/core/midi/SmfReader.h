@@ -6,15 +6,11 @@
 #include <span>
 #include <string_view>
 
+#include "core/midi/MidiStatus.h"
+
 // The one walk through a Standard MIDI File's chunks and track events, shared by
 // the channel-9 rip and the check before playing so both read a file alike.
 namespace vorlane::smf {
-
-inline constexpr std::uint8_t kMetaStatus = 0xFF;
-inline constexpr std::uint8_t kSysExStatus = 0xF0;
-inline constexpr std::uint8_t kEscapeStatus = 0xF7;
-inline constexpr std::uint8_t kEndOfTrackType = 0x2F;
-inline constexpr std::uint8_t kSetTempoType = 0x51;
 
 bool HasMidiHeaderMark(std::span<const std::uint8_t> bytes);
 // Throws CMidiFileError unless the bytes start with "MThd" (an empty file too).
@@ -73,7 +69,12 @@ struct CEvent {
     // System common (0xF1 to 0xF6) and real-time (0xF8 to 0xFE) messages: they
     // belong on a MIDI cable, not in a file, but some files hold them.
     bool IsSystemMessage() const { return status > 0xF0 && !IsMeta() && !IsSysEx(); }
+    // A set-tempo meta event whose data holds a tempo (3 bytes).
+    bool IsTempo() const { return IsMeta() && metaType == kSetTempoType && dataLength == 3; }
 };
+
+// The microseconds per quarter note of a tempo event (IsTempo()) of `bytes`.
+std::uint32_t TempoOf(std::span<const std::uint8_t> bytes, const CEvent& event);
 
 enum class ETrackEnd {
     EndOfTrackEvent,  // the end-of-track meta event: later bytes are not events
