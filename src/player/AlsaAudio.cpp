@@ -11,7 +11,7 @@
 
 #include "player/DesktopAudio.h"
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "player/PlaybackCore.h"
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "player/AudioDevice.h"
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 

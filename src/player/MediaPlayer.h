@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/midi/ChannelRip.h"
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 

@@ -4,8 +4,9 @@
 #include <climits>
 #include <utility>
 
+#include "player/PlayerError.h"
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
+#include "synth/SynthError.h"
 
 namespace vorlane {
 
@@ -32,7 +33,11 @@ CPlaybackCore::~CPlaybackCore() {
 }
 
 void CPlaybackCore::WaitUntilReady() {
-    m_synth = m_engine.Synth();
+    try {
+        m_synth = m_engine.Synth();
+    } catch (const CSynthError& error) {
+        throw CPlayerError(error.what());
+    }
 }
 
 void CPlaybackCore::Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick,

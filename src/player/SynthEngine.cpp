@@ -6,7 +6,7 @@
 #include <string>
 
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
+#include "synth/SynthError.h"
 #include "synth/SynthSetup.h"
 
 namespace vorlane {
@@ -52,8 +52,8 @@ void CSynthEngine::Load(const std::filesystem::path& soundFont, const CSoundFont
     const CMessageCapture said;
     CSynthPtr synth(new_fluid_synth(m_settings.get()));
     if (!synth) {
-        throw CPlayerError("FluidSynth could not make a synthesizer: " +
-                           said.Text("it gave no reason."));
+        throw CSynthError("FluidSynth could not make a synthesizer: " +
+                          said.Text("it gave no reason."));
     }
     LoadSoundFont(synth.get(), chosen);
     m_synth = std::move(synth);

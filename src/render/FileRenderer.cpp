@@ -10,7 +10,7 @@
 #include "render/PieceSequencer.h"
 #include "synth/FluidHandles.h"
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
+#include "synth/SynthError.h"
 #include "synth/SynthSetup.h"
 
 namespace vorlane {
@@ -107,7 +107,7 @@ std::string SaidAbout(const SRenderTarget& target, const CMessageCapture& captur
 [[noreturn]] void ThrowWriteError(const SRenderTarget& target, const CMessageCapture& said) {
     const std::error_code reason =
         target.whyWritesFail ? target.whyWritesFail() : std::error_code();
-    throw CPlayerError("Cannot write the audio file " + Quoted(target.name) + ": " +
+    throw CSynthError("Cannot write the audio file " + Quoted(target.name) + ": " +
                        (reason ? reason.message() + "." : SaidAbout(target, said)));
 }
 
@@ -135,7 +135,7 @@ class CPieceSynth {
         const CMessageCapture said;
         m_synth.reset(new_fluid_synth(settings));
         if (!m_synth || fluid_synth_add_sfont(m_synth.get(), soundFont) == FLUID_FAILED) {
-            throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
+            throw CSynthError("FluidSynth could not make a synthesizer: " + Said(said));
         }
     }
     // Given back before the synthesizer goes, which would unload it otherwise.
@@ -255,7 +255,7 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     const CMessageCapture said;
     m_impl->owner.reset(new_fluid_synth(settings));
     if (!m_impl->owner) {
-        throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
+        throw CSynthError("FluidSynth could not make a synthesizer: " + Said(said));
     }
     LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
     m_impl->soundFont = fluid_synth_get_sfont(m_impl->owner.get(), 0);

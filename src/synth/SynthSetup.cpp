@@ -4,7 +4,7 @@
 #include <string>
 
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
+#include "synth/SynthError.h"
 #include "synth/SoundFontLocator.h"
 
 namespace vorlane {
@@ -13,7 +13,7 @@ namespace {
 
 [[noreturn]] void ThrowLoadError(const std::filesystem::path& soundFont,
                                  const std::string& reason) {
-    throw CPlayerError("The SoundFont \"" + soundFont.string() +
+    throw CSynthError("The SoundFont \"" + soundFont.string() +
                        "\" could not be loaded: " + reason);
 }
 
@@ -23,7 +23,7 @@ CSettingsPtr MakeSettings(int polyphony) {
     const CMessageCapture said;
     CSettingsPtr settings(new_fluid_settings());
     if (!settings) {
-        throw CPlayerError("FluidSynth could not set itself up: " +
+        throw CSynthError("FluidSynth could not set itself up: " +
                            said.Text("it gave no reason."));
     }
     // Samples load as instruments are chosen: a large SoundFont then loads in a
@@ -50,7 +50,7 @@ std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested,
     if (std::optional<std::filesystem::path> found = LocateSoundFont(search)) {
         return *found;
     }
-    throw CPlayerError(NoSoundFontMessage(search));
+    throw CSynthError(NoSoundFontMessage(search));
 }
 
 void LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& soundFont) {

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane::test {
 

@@ -17,6 +17,7 @@
 #include "render/FileRenderer.h"
 #include "synth/MessageCapture.h"
 #include "synth/SoundFontLocator.h"
+#include "synth/SynthError.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;
@@ -270,7 +271,7 @@ class TestPlayerSupport : public QObject {
                     renderer.Render(piece, std::filesystem::path("/" + folder + "/song.wav"),
                                     EAudioFileType::Wav);
                     errors.emplace_back("no error");
-                } catch (const CPlayerError& error) {
+                } catch (const CSynthError& error) {
                     errors.emplace_back(error.what());
                 }
             }
