@@ -5,8 +5,8 @@
 #include <mutex>
 #include <string>
 
-#include "core/files/FileNames.h"
 #include "core/midi/PlayableMidi.h"
+#include "render/AudioFile.h"
 #include "render/PieceSequencer.h"
 #include "synth/FluidHandles.h"
 #include "synth/MessageCapture.h"
@@ -44,27 +44,16 @@ constexpr int kChannels = 16;
 // made, and lets a second thread go on before it has finished: renderers,
 // which make each worker's first synthesizer, are made one at a time.
 std::mutex g_makingRenderer;
-// libsndfile keeps what went wrong with an open that failed in one buffer of
-// the whole process: files are opened one at a time, so that two renders
-// that fail at once do not write it together.
-std::mutex g_openingFile;
 
-struct CRendererDeleter {
-    void operator()(fluid_file_renderer_t* renderer) const { delete_fluid_file_renderer(renderer); }
-};
-using CFileRendererPtr = std::unique_ptr<fluid_file_renderer_t, CRendererDeleter>;
-
-// Each kind of audio file: its usual extension, and FluidSynth's name for it
-// (after libsndfile's extensions: Ogg is "oga").
+// Each kind of audio file and its usual extension.
 struct SAudioFileKind {
     EAudioFileType type;
     const char* extension;
-    const char* fluidType;
 };
 constexpr SAudioFileKind kAudioFileKinds[] = {
-    {EAudioFileType::Wav, "wav", "wav"},
-    {EAudioFileType::Flac, "flac", "flac"},
-    {EAudioFileType::Ogg, "ogg", "oga"},
+    {EAudioFileType::Wav, "wav"},
+    {EAudioFileType::Flac, "flac"},
+    {EAudioFileType::Ogg, "ogg"},
 };
 
 const SAudioFileKind& KindOf(EAudioFileType type) {
@@ -89,40 +78,6 @@ void EndHeldNotes(fluid_synth_t* synth, double seconds, double pieceSeconds) {
 // words, never those of a render running beside it.
 std::string Said(const CMessageCapture& said) {
     return said.Text("FluidSynth gave no reason.");
-}
-
-// FluidSynth's words name the file by the path it was given; the person knows
-// it by the name it is to have, shown safely.
-std::string SaidAbout(const SRenderTarget& target, const CMessageCapture& capture) {
-    std::string said = Said(capture);
-    const std::string& path = target.path.native();
-    const std::string name = Quoted(target.name);
-    for (std::size_t at = said.find(path); !path.empty() && at != std::string::npos;
-         at = said.find(path, at + name.size())) {
-        said.replace(at, path.size(), name);
-    }
-    return said;
-}
-
-[[noreturn]] void ThrowWriteError(const SRenderTarget& target, const CMessageCapture& said) {
-    const std::error_code reason =
-        target.whyWritesFail ? target.whyWritesFail() : std::error_code();
-    throw CSynthError("Cannot write the audio file " + Quoted(target.name) + ": " +
-                       (reason ? reason.message() + "." : SaidAbout(target, said)));
-}
-
-// FluidSynth's renderer for the piece's synthesizer, its audio file opened.
-CFileRendererPtr OpenFileRenderer(fluid_synth_t* synth, const SRenderTarget& target,
-                                  const CMessageCapture& said) {
-    CFileRendererPtr renderer;
-    {
-        const std::lock_guard lock(g_openingFile);
-        renderer.reset(new_fluid_file_renderer(synth));
-    }
-    if (!renderer) {
-        ThrowWriteError(target, said);
-    }
-    return renderer;
 }
 
 // A synthesizer for one piece, lent the SoundFont loaded once: each piece
@@ -268,14 +223,11 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
                                 const RenderStop& stop) {
     // First, so that it also takes what FluidSynth says as the piece's
     // synthesizer goes (a warning for each channel, once its SoundFont is given back).
-    const CMessageCapture said;
+    const CMessageCapture chatter;
     const CPlayableMidi piece = PreparePlayableMidi(midi);
-    fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.path.c_str());
-    fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", KindOf(type).fluidType);
-
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
-    const CFileRendererPtr renderer = OpenFileRenderer(synth, target, said);
+    CAudioFile file(target, type, kSampleRate);
     CPiecePlayer player(piece, synth, m_impl->blockFrames);
     const double pieceSeconds = piece.tempoMap.TicksToMs(piece.totalTicks) / kMillisecondsPerSecond;
     const double blockSeconds = m_impl->blockFrames / kSampleRate;
@@ -284,9 +236,9 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
         if (stop && stop()) {
             return rendered;
         }
-        if (fluid_file_renderer_process_block(renderer.get()) != FLUID_OK) {
-            ThrowWriteError(target, said);
-        }
+        // As FluidSynth's file renderer renders a block.
+        const std::span<float> sound = file.Next(static_cast<std::size_t>(m_impl->blockFrames));
+        fluid_synth_write_float(synth, m_impl->blockFrames, sound.data(), 0, 2, sound.data(), 1, 2);
         rendered.seconds = static_cast<double>(block + 1) * blockSeconds;
         const CPiecePlayer::EStep step = player.AfterBlock(block, stop);
         if (step == CPiecePlayer::EStep::Stopped) {
@@ -303,6 +255,7 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
             }
         }
     }
+    file.Finish();
     rendered.complete = true;
     return rendered;
 }
