@@ -94,15 +94,29 @@ enum class ETrackEnd {
 // The walk stops at the end-of-track event or where the track breaks.
 class CTrackReader {
   public:
+    // Where a walk stands: with the same bytes, enough to go on from there.
+    struct SPosition {
+        std::size_t pos = 0;
+        std::size_t limit = 0;
+        std::size_t endOffset = 0;
+        std::uint64_t tick = 0;
+        std::uint8_t runningStatus = 0;
+        bool stopped = false;
+        ETrackEnd end = ETrackEnd::EndOfChunk;
+    };
+
     CTrackReader(std::span<const std::uint8_t> bytes, const CChunk& track);
+    // Goes on where a reader over the same bytes stood (Position()).
+    CTrackReader(std::span<const std::uint8_t> bytes, const SPosition& position);
 
     // The next whole event, or none once the walk has stopped (see End()).
     std::optional<CEvent> Next();
 
-    ETrackEnd End() const { return m_end; }
+    ETrackEnd End() const { return m_at.end; }
     // Where the walk stopped: for CutOff the event's first byte, otherwise the
     // byte at fault (or the end of the walk).
-    std::size_t EndOffset() const { return m_endOffset; }
+    std::size_t EndOffset() const { return m_at.endOffset; }
+    const SPosition& Position() const { return m_at; }
 
   private:
     std::optional<CEvent> Stop(ETrackEnd why, std::size_t offset);
@@ -112,13 +126,7 @@ class CTrackReader {
     bool ReadSized(CEvent& event, std::size_t& pos);
 
     std::span<const std::uint8_t> m_bytes;
-    std::size_t m_pos;
-    std::size_t m_limit;
-    std::uint64_t m_tick = 0;
-    std::uint8_t m_runningStatus = 0;
-    bool m_stopped = false;
-    ETrackEnd m_end = ETrackEnd::EndOfChunk;
-    std::size_t m_endOffset = 0;
+    SPosition m_at;
 };
 
 }  // namespace vorlane::smf
