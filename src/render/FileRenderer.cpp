@@ -7,9 +7,9 @@
 
 #include "core/midi/PlayableMidi.h"
 #include "render/AudioFile.h"
-#include "render/PieceSequencer.h"
 #include "synth/FluidHandles.h"
 #include "synth/MessageCapture.h"
+#include "synth/PieceSequencer.h"
 #include "synth/SynthError.h"
 #include "synth/SynthSetup.h"
 
@@ -144,28 +144,25 @@ class CPieceEnd {
     std::int64_t m_endMsec = -1;  // none yet
 };
 
-// FluidSynth's player, block by block: it runs at the start of each block,
-// inside its render, so what it sends there sounds from the next block on,
-// and it finds the voices that block started with. Here it runs after the
-// block, to the same effect.
+// FluidSynth's player, block by block, and its end: it finds the voices that
+// each block started with.
 class CPiecePlayer {
   public:
     enum class EStep { Goes, Ended, Stopped };
 
-    CPiecePlayer(const CPlayableMidi& piece, fluid_synth_t* synth, int blockFrames)
-        : m_synth(synth), m_sequencer(piece, synth), m_end(synth), m_blockFrames(blockFrames) {}
+    CPiecePlayer(const CPlayableMidi& piece, fluid_synth_t* synth)
+        : m_synth(synth), m_sequencer(piece, synth, kSampleRate), m_end(synth) {}
 
-    // What the player does at the start of `block`, once it is rendered:
-    // whether that was the piece's last block, or `stop` stopped it.
-    EStep AfterBlock(std::uint64_t block, const RenderStop& stop) {
+    // What the player does at the start of the block just rendered: whether
+    // that was the piece's last block, or `stop` stopped it.
+    EStep AfterBlock(const RenderStop& stop) {
         const int voicesBefore = fluid_synth_get_active_voice_count(m_synth);
-        const std::int64_t msec = MsecAt(block);
-        if (!m_sequencer.SendUntil(msec, stop)) {
+        if (!m_sequencer.Step(stop)) {
             return EStep::Stopped;
         }
         const int voices =
             m_voicesAtStart + fluid_synth_get_active_voice_count(m_synth) - voicesBefore;
-        if (m_end.ReachedAt(msec, m_sequencer.Done(), voices)) {
+        if (m_end.ReachedAt(m_sequencer.Msec(), m_sequencer.Done(), voices)) {
             return EStep::Ended;
         }
         m_voicesAtStart = fluid_synth_get_active_voice_count(m_synth);
@@ -173,17 +170,9 @@ class CPiecePlayer {
     }
 
   private:
-    // The player's clock at the start of `block`: whole milliseconds.
-    std::int64_t MsecAt(std::uint64_t block) const {
-        const auto frames = block * static_cast<std::uint64_t>(m_blockFrames);
-        return static_cast<std::int64_t>(kMillisecondsPerSecond * static_cast<double>(frames) /
-                                         kSampleRate);
-    }
-
     fluid_synth_t* m_synth;
     CPieceSequencer m_sequencer;
     CPieceEnd m_end;
-    int m_blockFrames;
     int m_voicesAtStart = 0;  // as the player's next clock tick finds them
 };
 
@@ -197,7 +186,6 @@ struct CFileRenderer::CImpl {
     CSettingsPtr settings;
     CSynthPtr owner;  // holds the SoundFont that each piece's synthesizer borrows
     fluid_sfont_t* soundFont = nullptr;
-    int blockFrames = 64;
 };
 
 CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
@@ -206,7 +194,6 @@ CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     m_impl->settings = MakeSettings(0);
     fluid_settings_t* settings = m_impl->settings.get();
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
-    fluid_settings_getint(settings, "audio.period-size", &m_impl->blockFrames);
     const CMessageCapture said;
     m_impl->owner.reset(new_fluid_synth(settings));
     if (!m_impl->owner) {
@@ -224,23 +211,24 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
     // First, so that it also takes what FluidSynth says as the piece's
     // synthesizer goes (a warning for each channel, once its SoundFont is given back).
     const CMessageCapture chatter;
-    const CPlayableMidi piece = PreparePlayableMidi(midi);
+    const CPlayableMidi piece = PreparePlayableMidi(midi, EJumps::FromTheStart);
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
     CAudioFile file(target, type, kSampleRate);
-    CPiecePlayer player(piece, synth, m_impl->blockFrames);
+    CPiecePlayer player(piece, synth);
     const double pieceSeconds = piece.tempoMap.TicksToMs(piece.totalTicks) / kMillisecondsPerSecond;
-    const double blockSeconds = m_impl->blockFrames / kSampleRate;
+    constexpr int kBlockFrames = CPieceSequencer::kBlockFrames;
+    constexpr double kBlockSeconds = kBlockFrames / kSampleRate;
     SRendered rendered;
     for (std::uint64_t block = 0;; ++block) {
         if (stop && stop()) {
             return rendered;
         }
         // As FluidSynth's file renderer renders a block.
-        const std::span<float> sound = file.Next(static_cast<std::size_t>(m_impl->blockFrames));
-        fluid_synth_write_float(synth, m_impl->blockFrames, sound.data(), 0, 2, sound.data(), 1, 2);
-        rendered.seconds = static_cast<double>(block + 1) * blockSeconds;
-        const CPiecePlayer::EStep step = player.AfterBlock(block, stop);
+        const std::span<float> sound = file.Next(kBlockFrames);
+        fluid_synth_write_float(synth, kBlockFrames, sound.data(), 0, 2, sound.data(), 1, 2);
+        rendered.seconds = static_cast<double>(block + 1) * kBlockSeconds;
+        const CPiecePlayer::EStep step = player.AfterBlock(stop);
         if (step == CPiecePlayer::EStep::Stopped) {
             return rendered;
         }
