@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "player/DesktopAudio.h"
-#include "synth/MessageCapture.h"
 #include "player/PlayerError.h"
+#include "synth/MessageCapture.h"
 
 namespace vorlane {
 
