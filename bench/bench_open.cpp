@@ -1,6 +1,7 @@
-// The player's Open (read, check, tempo map, length) of a large MIDI file
-// against the floor of any Open: read() of the same bytes. Then the peak
-// memory of the process with the desktop's SoundFont loaded.
+// The player's Open (read, check, tempo map, length, jump index) of a large
+// MIDI file against the floor of any Open: read() of the same bytes; and Open
+// of the same file again, unchanged, which the player answers with a stat.
+// Then the peak memory of the process with the desktop's SoundFont loaded.
 // Usage: bench_open [MIDI file whose Open to weigh instead of the generated one]
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -109,18 +110,18 @@ std::string PeakMemory() {
 }  // namespace
 
 // A sound device that never asks for sound: Play then only waits for the SoundFont.
-class CNoSound final : public vorlane::CAudioDevice {
-  public:
-    void Start(vorlane::CAudioSource& /*source*/, double /*sampleRate*/) override {}
-    void PlayOutOnClose() override {}
-    double QueuedSeconds() const override { return 0.0; }
-};
+void NoSound(const std::shared_ptr<vorlane::CAudioSource>& /*source*/, double /*sampleRate*/) {}
+
+// The file as if written anew: the player reads it again.
+void Touch(const std::filesystem::path& file) {
+    std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now());
+}
 
 int main(int argc, char* argv[]) try {
     // Made once, outside the timing; its SoundFont loads on its own thread,
     // waited for below (by Play) so that the load does not run beside the timing.
     vorlane::CFluidPlayerOptions options;
-    options.audioDevice = [] { return std::make_unique<CNoSound>(); };
+    options.audioDevice = NoSound;
     vorlane::CFluidPlayer player(options);
 
     std::filesystem::path file;
@@ -146,23 +147,32 @@ int main(int argc, char* argv[]) try {
     Bytes buffer;
     std::size_t sink = 0;
     std::vector<double> opens;
+    std::vector<double> again;
     std::vector<double> reads;
     constexpr int kRuns = 31;
-    // Alternated, so that a busy moment of the machine touches both alike.
+    // Alternated, so that a busy moment of the machine touches all alike.
     for (int run = 0; run < kRuns; ++run) {
+        Touch(file);
         opens.push_back(vorlane::bench::MedianSeconds(1, [&] {
             player.SetFileName(file.string());
+            player.Open();
+        }));
+        again.push_back(vorlane::bench::MedianSeconds(1, [&] {
+            player.Close();
             player.Open();
         }));
         reads.push_back(vorlane::bench::MedianSeconds(1, [&] { sink += ReadWhole(file, buffer); }));
     }
     const double open = vorlane::bench::Median(opens);
     const double read = vorlane::bench::Median(reads);
+    const double reopen = vorlane::bench::Median(again);
     const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
     std::printf("%s: %.2f MB, length %d ms\n", file.filename().c_str(), megabytes,
                 player.GetLength());
     std::printf("Open %8.2f ms %7.1f MB/s   read() %6.2f ms   ratio %5.2f\n", open * 1e3,
                 megabytes / open, read * 1e3, open / read);
+    std::printf("Close and Open again, the file unchanged %8.3f ms   ratio to read() %5.2f\n",
+                reopen * 1e3, reopen / read);
     std::printf("peak memory (VmHWM) after the first Open, SoundFont loaded: %s\n", peak.c_str());
     if (!made.empty()) {
         std::filesystem::remove(made);

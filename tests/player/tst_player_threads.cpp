@@ -209,10 +209,22 @@ class TestPlayerThreads : public QObject {
         QVERIFY(WaitUntil([&] { return audio.Existing() == 0; }));
     }
 
-    // A sound server that goes away ends the audio thread: the player says so at
-    // once (the stall limit is far off), with what the device said, and the
+    void aFailingDeviceIsAnnounced_data() {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the sound server goes away while playing")
+            << true << "the test's sound device has vanished.";
+        QTest::newRow("no device opens")
+            << false << "no sound device could be opened (no card here).";
+    }
+
+    // A device that cannot be opened, or whose sound server goes away, stops
+    // the playing at once (the stall limit is far off), saying why in what
+    // the device said; the position stays where the sound stopped, and the
     // next Play opens a new device.
-    void vanishedOutputIsAnnounced() {
+    void aFailingDeviceIsAnnounced() {
+        QFETCH(bool, opens);
+        QFETCH(QString, reason);
         QTemporaryDir folder;
         CPacedAudio audio;
         CFluidPlayerOptions options = PacedOptions(audio);
@@ -223,39 +235,59 @@ class TestPlayerThreads : public QObject {
         player.SetNotify(true);
         player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
         player.Open();
+        if (!opens) {
+            audio.RefuseToOpen("no card here");
+        }
         player.Play();
-        QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
-
-        audio.Vanish();
+        if (opens) {
+            QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
+            audio.Vanish();
+        }
 
         QVERIFY(events.WaitFor(kEventAudioFailed));
         QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
-        QCOMPARE(events.LastReason(), std::string("the test's sound device has vanished."));
+        QCOMPARE(QString::fromStdString(events.LastReason()), reason);
         const int stoppedAt = player.GetPosition();
+        QVERIFY(opens ? stoppedAt > 0 : stoppedAt == 0);
+        audio.RefuseToOpen("");
         player.Play();
         QVERIFY(WaitUntil([&] { return player.GetPosition() > stoppedAt; }));
     }
 
-    // A device that cannot be opened stops the playing at once, saying why.
-    void deviceThatCannotOpenIsAnnounced() {
+    // Each Play's device renders that Play and no other: one still at work
+    // after its Play is over (its sound server slow to let it go) gets
+    // silence and is told to close, and leaves the next Play's start to the
+    // next Play's device.
+    void anOldDeviceNeverPlaysTheNextPlay() {
         QTemporaryDir folder;
-        CPacedAudio audio;
-        audio.RefuseToOpen("no card here");
+        std::vector<std::shared_ptr<CAudioSource>> devices;  // each Play's, never closed by itself
+        CFluidPlayerOptions options;
+        options.audioDevice = [&devices](std::shared_ptr<CAudioSource> source, double) {
+            devices.push_back(std::move(source));
+        };
+        options.closingGrace = {};
         CEventRecorder events;
-        CFluidPlayer player(PacedOptions(audio));
+        CFluidPlayer player(options);
         player.SetEventPoster(events.Poster());
         player.SetNotify(true);
-        player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
+        player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 8)));
         player.Open();
         player.Play();
-
-        QVERIFY(events.WaitFor(kEventAudioFailed));
-        QCOMPARE(events.LastReason(),
-                 std::string("no sound device could be opened (no card here)."));
-        QCOMPARE(player.GetPosition(), 0);
-        audio.RefuseToOpen("");
+        player.Stop();
         player.Play();
-        QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
+        QCOMPARE(devices.size(), std::size_t{2});
+        std::vector<float> block(2 * 1024);
+
+        QCOMPARE(devices[0]->Render(block, 0.0), EAfterBlock::DropEnd);
+        const EAfterBlock first = devices[1]->Render(block, 0.0);
+        devices[1]->Render(block, 0.0);
+
+        QCOMPARE(first, EAfterBlock::DropHeld);  // the new Play's start, heard at once
+        QVERIFY(Peak(block) > 0.01F);
+        QCOMPARE(devices[0]->Render(block, 0.0), EAfterBlock::DropEnd);
+        CEventRecorder::LetEventsArrive();
+        QVERIFY2(events.Events().empty(), events.LastReason().c_str());
+        devices.clear();  // before the player, as devices close before their player goes
     }
 
     // A sound server that stops answering (SIGSTOP) blocks every write of its
