@@ -109,6 +109,8 @@ std::string PeakMemory() {
 
 }  // namespace
 
+namespace {
+
 // A sound device that never asks for sound: Play then only waits for the SoundFont.
 void NoSound(const std::shared_ptr<vorlane::CAudioSource>& /*source*/, double /*sampleRate*/) {}
 
@@ -116,6 +118,43 @@ void NoSound(const std::shared_ptr<vorlane::CAudioSource>& /*source*/, double /*
 void Touch(const std::filesystem::path& file) {
     std::filesystem::last_write_time(file, std::filesystem::file_time_type::clock::now());
 }
+
+// Median times of Open of the file anew, of Open of it unchanged, and of read().
+struct STimes {
+    double open = 0;
+    double reopen = 0;
+    double read = 0;
+    std::size_t bytesRead = 0;
+};
+
+STimes TimeOpens(vorlane::CFluidPlayer& player, const std::filesystem::path& file) {
+    Bytes buffer;
+    STimes times;
+    std::vector<double> opens;
+    std::vector<double> again;
+    std::vector<double> reads;
+    constexpr int kRuns = 31;
+    // Alternated, so that a busy moment of the machine touches all alike.
+    for (int run = 0; run < kRuns; ++run) {
+        Touch(file);
+        opens.push_back(vorlane::bench::MedianSeconds(1, [&] {
+            player.SetFileName(file.string());
+            player.Open();
+        }));
+        again.push_back(vorlane::bench::MedianSeconds(1, [&] {
+            player.Close();
+            player.Open();
+        }));
+        reads.push_back(
+            vorlane::bench::MedianSeconds(1, [&] { times.bytesRead += ReadWhole(file, buffer); }));
+    }
+    times.open = vorlane::bench::Median(opens);
+    times.reopen = vorlane::bench::Median(again);
+    times.read = vorlane::bench::Median(reads);
+    return times;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) try {
     // Made once, outside the timing; its SoundFont loads on its own thread,
@@ -144,40 +183,19 @@ int main(int argc, char* argv[]) try {
     player.Stop();
     const std::string peak = PeakMemory();
 
-    Bytes buffer;
-    std::size_t sink = 0;
-    std::vector<double> opens;
-    std::vector<double> again;
-    std::vector<double> reads;
-    constexpr int kRuns = 31;
-    // Alternated, so that a busy moment of the machine touches all alike.
-    for (int run = 0; run < kRuns; ++run) {
-        Touch(file);
-        opens.push_back(vorlane::bench::MedianSeconds(1, [&] {
-            player.SetFileName(file.string());
-            player.Open();
-        }));
-        again.push_back(vorlane::bench::MedianSeconds(1, [&] {
-            player.Close();
-            player.Open();
-        }));
-        reads.push_back(vorlane::bench::MedianSeconds(1, [&] { sink += ReadWhole(file, buffer); }));
-    }
-    const double open = vorlane::bench::Median(opens);
-    const double read = vorlane::bench::Median(reads);
-    const double reopen = vorlane::bench::Median(again);
+    const STimes times = TimeOpens(player, file);
     const double megabytes = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
     std::printf("%s: %.2f MB, length %d ms\n", file.filename().c_str(), megabytes,
                 player.GetLength());
-    std::printf("Open %8.2f ms %7.1f MB/s   read() %6.2f ms   ratio %5.2f\n", open * 1e3,
-                megabytes / open, read * 1e3, open / read);
+    std::printf("Open %8.2f ms %7.1f MB/s   read() %6.2f ms   ratio %5.2f\n", times.open * 1e3,
+                megabytes / times.open, times.read * 1e3, times.open / times.read);
     std::printf("Close and Open again, the file unchanged %8.3f ms   ratio to read() %5.2f\n",
-                reopen * 1e3, reopen / read);
+                times.reopen * 1e3, times.reopen / times.read);
     std::printf("peak memory (VmHWM) after the first Open, SoundFont loaded: %s\n", peak.c_str());
     if (!made.empty()) {
         std::filesystem::remove(made);
     }
-    return sink == 0 ? 1 : 0;
+    return times.bytesRead == 0 ? 1 : 0;
 } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_open: %s\n", error.what());
     return 1;

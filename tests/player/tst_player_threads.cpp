@@ -276,7 +276,7 @@ class TestPlayerThreads : public QObject {
         player.Stop();
         player.Play();
         QCOMPARE(devices.size(), std::size_t{2});
-        std::vector<float> block(2 * 1024);
+        std::vector<float> block(std::size_t{2} * 1024);
 
         QCOMPARE(devices[0]->Render(block, 0.0), EAfterBlock::DropEnd);
         const EAfterBlock first = devices[1]->Render(block, 0.0);
