@@ -25,6 +25,20 @@ std::vector<std::uint8_t> ShortPiece() {
     return CMidiBuilder().Program(0, 0, 0).Note(0, 0, 60, 100, 48).Note(48, 9, 38, 100, 48).Bytes();
 }
 
+// A player on the paced devices, its events going to `events`, the file open.
+std::unique_ptr<CFluidPlayer> PacedPlayer(CPacedAudio& audio, CEventRecorder& events,
+                                          const std::filesystem::path& file,
+                                          std::chrono::milliseconds stallLimit) {
+    CFluidPlayerOptions options = PacedOptions(audio);
+    options.audioStallLimit = stallLimit;
+    auto player = std::make_unique<CFluidPlayer>(options);
+    player->SetEventPoster(events.Poster());
+    player->SetNotify(true);
+    player->SetFileName(file);
+    player->Open();
+    return player;
+}
+
 // How long `work` takes, in seconds.
 template <typename Work>
 double SecondsFor(Work work) {
@@ -227,31 +241,27 @@ class TestPlayerThreads : public QObject {
         QFETCH(QString, reason);
         QTemporaryDir folder;
         CPacedAudio audio;
-        CFluidPlayerOptions options = PacedOptions(audio);
-        options.audioStallLimit = std::chrono::minutes(10);
         CEventRecorder events;
-        CFluidPlayer player(options);
-        player.SetEventPoster(events.Poster());
-        player.SetNotify(true);
-        player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
-        player.Open();
+        const auto player = PacedPlayer(
+            audio, events, WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)),
+            std::chrono::minutes(10));
         if (!opens) {
             audio.RefuseToOpen("no card here");
         }
-        player.Play();
+        player->Play();
         if (opens) {
-            QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
+            QVERIFY(WaitUntil([&] { return player->GetPosition() > 0; }));
             audio.Vanish();
         }
 
         QVERIFY(events.WaitFor(kEventAudioFailed));
         QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
         QCOMPARE(QString::fromStdString(events.LastReason()), reason);
-        const int stoppedAt = player.GetPosition();
+        const int stoppedAt = player->GetPosition();
         QVERIFY(opens ? stoppedAt > 0 : stoppedAt == 0);
         audio.RefuseToOpen("");
-        player.Play();
-        QVERIFY(WaitUntil([&] { return player.GetPosition() > stoppedAt; }));
+        player->Play();
+        QVERIFY(WaitUntil([&] { return player->GetPosition() > stoppedAt; }));
     }
 
     // Each Play's device renders that Play and no other: one still at work
@@ -296,14 +306,10 @@ class TestPlayerThreads : public QObject {
     void stalledOutputHoldsUpNothing() {
         QTemporaryDir folder;
         CPacedAudio audio;
-        CFluidPlayerOptions options = PacedOptions(audio);
-        options.audioStallLimit = std::chrono::milliseconds(300);
         CEventRecorder events;
-        auto player = std::make_unique<CFluidPlayer>(options);
-        player->SetEventPoster(events.Poster());
-        player->SetNotify(true);
-        player->SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
-        player->Open();
+        auto player = PacedPlayer(audio, events,
+                                  WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)),
+                                  std::chrono::milliseconds(300));
         player->Play();
         QVERIFY(WaitUntil([&] { return player->GetPosition() > 0; }));
         const auto resume = qScopeGuard([&] { audio.Stall(false); });
@@ -340,14 +346,8 @@ class TestPlayerThreads : public QObject {
         QTemporaryDir folder;
         const auto dense = WritePiece(folder, "dense.mid", test::midi::BurstPiece(2'500'000));
         CPacedAudio audio;
-        CFluidPlayerOptions options = PacedOptions(audio);
-        options.audioStallLimit = std::chrono::milliseconds(500);
         CEventRecorder events;
-        auto player = std::make_unique<CFluidPlayer>(options);
-        player->SetEventPoster(events.Poster());
-        player->SetNotify(true);
-        player->SetFileName(dense);
-        player->Open();
+        auto player = PacedPlayer(audio, events, dense, std::chrono::milliseconds(500));
 
         // Generous limits: a slow machine passes them; a render waited for takes a minute.
         constexpr double kLimit = 2.0;
