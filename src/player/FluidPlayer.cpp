@@ -30,11 +30,20 @@ std::string StallReason(std::chrono::milliseconds stallLimit) {
            " s: it has stopped or hangs.";
 }
 
+// The synthesizer's load, started on its thread.
+std::shared_ptr<CSynthLoad> StartLoad(const CFluidPlayerOptions& options) {
+    try {
+        return CSynthLoad::Start(options.soundFont, options.polyphony);
+    } catch (const CSynthError& error) {
+        throw CPlayerError(error.what());
+    }
+}
+
 }  // namespace
 
 CFluidPlayer::CFluidPlayer(CFluidPlayerOptions options)
     : m_options(std::move(options)),
-      m_synth(CSynthLoad::Start(m_options.soundFont, m_options.polyphony)),
+      m_synth(StartLoad(m_options)),
       m_core(std::make_shared<CPlaybackCore>(m_synth, [this] { m_watcher.Wake(); })),
       m_watcher([this] { return WatchOnce(); }) {}
 
@@ -48,12 +57,12 @@ void CFluidPlayer::TearDown() {
     // 1. No Play wakes the watcher any more, and the watcher's thread ends once
     //    a look under way (and its post) is done: no event goes out after this.
     m_core->Detach();
-    m_watcher.Stop();
+    m_watcher.End();
     // 2. Nothing plays: the Play's device gets no more sound and closes on its
     //    own thread, dropping what it holds.
     {
         std::lock_guard lock(m_stateMutex);
-        StopLocked();
+        EndPlayLocked();
     }
     // 3. The devices still closing get a moment to end, which takes them a
     //    block when their sound server answers. One stuck on a stalled server
@@ -112,7 +121,7 @@ void CFluidPlayer::OfferPiece(const std::string& name, const SWorkingCopyStamp& 
 
 void CFluidPlayer::Close() {
     std::lock_guard lock(m_stateMutex);
-    StopLocked();
+    EndPlayLocked();
     m_piece.reset();
     m_resumeTick = 0;
     m_resumeJumped = false;
@@ -161,7 +170,7 @@ void CFluidPlayer::StartPlayLocked() {
 
 void CFluidPlayer::Stop() {
     std::lock_guard lock(m_stateMutex);
-    StopLocked();
+    EndPlayLocked();
 }
 
 void CFluidPlayer::Seek(std::int32_t ms) {
@@ -186,7 +195,7 @@ void CFluidPlayer::SetMutedChannels(CChannelSet channels) {
 }
 
 // Ends the Play; Play goes on from what was heard: what the device held is dropped.
-void CFluidPlayer::StopLocked() {
+void CFluidPlayer::EndPlayLocked() {
     if (!m_playing) {
         return;
     }
@@ -265,7 +274,7 @@ std::optional<EPlayerEvent> CFluidPlayer::CheckPlayLocked(std::string& reason) {
     } else {
         return std::nullopt;
     }
-    StopLocked();  // the next Play opens a new device
+    EndPlayLocked();  // the next Play opens a new device
     return kEventAudioFailed;
 }
 

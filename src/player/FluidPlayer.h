@@ -60,7 +60,7 @@ struct CFluidPlayerOptions {
 // and the next Play opens a new device.
 class CFluidPlayer final : public CMediaPlayer {
   public:
-    // Throws CPlayerError or CSynthError when FluidSynth cannot be set up at all.
+    // Throws CPlayerError when FluidSynth cannot be set up at all.
     explicit CFluidPlayer(CFluidPlayerOptions options = {});
     ~CFluidPlayer() override;
     CFluidPlayer(const CFluidPlayer&) = delete;
@@ -87,7 +87,7 @@ class CFluidPlayer final : public CMediaPlayer {
     void TearDown();
     std::filesystem::path FileToOpen() const;
     void StartPlayLocked();
-    void StopLocked();
+    void EndPlayLocked();
     std::optional<CPlayerWatcher::Clock::time_point> WatchOnce();
     std::optional<EPlayerEvent> CheckPlayLocked(std::string& reason);
     void Post(EPlayerEvent event, const std::string& reason);

@@ -31,8 +31,8 @@ CPieceSequencer::CPieceSequencer(const CPlayableMidi& piece, fluid_synth_t* synt
     SetTempo(kDefaultTempo);
 }
 
-bool CPieceSequencer::JumpTo(std::uint64_t tick, EHeldNotes held, const Stop& stop) {
-    std::optional<SJumpLanding> landing = m_piece.jumps.LandAt(m_piece.bytes, tick, stop);
+bool CPieceSequencer::JumpTo(std::uint64_t tick, EHeldNotes held, const CutShort& cutShort) {
+    std::optional<SJumpLanding> landing = m_piece.jumps.LandAt(m_piece.bytes, tick, cutShort);
     if (!landing) {
         return false;
     }
@@ -48,7 +48,7 @@ bool CPieceSequencer::JumpTo(std::uint64_t tick, EHeldNotes held, const Stop& st
     m_tick = static_cast<std::int64_t>(tick);
     SetTempo(m_piece.tempoMap.TempoBefore(tick));
     for (const SChaseEvent& event : landing->chase) {
-        if (stop && stop()) {
+        if (cutShort && cutShort()) {
             return false;
         }
         Send(event);
@@ -59,15 +59,15 @@ bool CPieceSequencer::JumpTo(std::uint64_t tick, EHeldNotes held, const Stop& st
     return true;
 }
 
-bool CPieceSequencer::Step(const Stop& stop) {
+bool CPieceSequencer::Step(const CutShort& cutShort) {
     // The player's clock at the start of the block: whole milliseconds.
     const auto frames = static_cast<double>(m_block * kBlockFrames);
     ++m_block;
     return SendUntil(static_cast<std::int64_t>(kMillisecondsPerSecond * frames / m_sampleRate),
-                     stop);
+                     cutShort);
 }
 
-bool CPieceSequencer::SendUntil(std::int64_t msec, const Stop& stop) {
+bool CPieceSequencer::SendUntil(std::int64_t msec, const CutShort& cutShort) {
     m_msec = msec;
     // As FluidSynth rounds it, without its overflow of a 32-bit tick.
     const double ticks =
@@ -76,7 +76,7 @@ bool CPieceSequencer::SendUntil(std::int64_t msec, const Stop& stop) {
     m_tick = m_startTick + static_cast<std::int64_t>(std::min(ticks, kLast));
     for (STrack& track : m_tracks) {
         while (track.next && static_cast<std::int64_t>(track.next->tick) <= m_tick) {
-            if (stop && stop()) {
+            if (cutShort && cutShort()) {
                 return false;
             }
             Send(*track.next);

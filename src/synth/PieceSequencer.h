@@ -36,9 +36,9 @@ enum class EHeldNotes {
 // runs after each block, to the same effect.
 class CPieceSequencer {
   public:
-    // Asked before each event sent: true ends the sending at once, so that a
-    // burst of millions of events at one tick holds up no one.
-    using Stop = std::function<bool()>;
+    // Asked before each event sent: true cuts the sending short at once, so
+    // that a burst of millions of events at one tick holds up no one.
+    using CutShort = std::function<bool()>;
     static constexpr int kBlockFrames = 64;
 
     // From the piece's start. `piece` and `synth` outlive the sequencer. Throws
@@ -48,12 +48,12 @@ class CPieceSequencer {
     // Goes on from `tick` with the synthesizer as the events before it leave it
     // (CJumpIndex): what still counts of them is sent again now and, with
     // EHeldNotes::Strike, the notes held there are struck but on muted
-    // channels. The clock starts again there. False when `stop` said to stop.
-    bool JumpTo(std::uint64_t tick, EHeldNotes held, const Stop& stop);
+    // channels. The clock starts again there. False when cut short.
+    bool JumpTo(std::uint64_t tick, EHeldNotes held, const CutShort& cutShort);
     // What FluidSynth's player does at the start of the next block, once it is
     // rendered: every event up to the tick its clock reaches, the first track's
-    // first; a tempo event moves the clock on. False when `stop` said to stop.
-    bool Step(const Stop& stop);
+    // first; a tempo event moves the clock on. False when cut short.
+    bool Step(const CutShort& cutShort);
     // The note-ons of these channels are passed over from now on, all else of
     // theirs still sent.
     void SetMuted(CChannelSet channels) { m_muted = channels; }
@@ -70,7 +70,7 @@ class CPieceSequencer {
         std::optional<smf::CEvent> next;
     };
 
-    bool SendUntil(std::int64_t msec, const Stop& stop);
+    bool SendUntil(std::int64_t msec, const CutShort& cutShort);
     void Send(const smf::CEvent& event);
     void Send(const SChaseEvent& event);
     void SetTempo(std::uint32_t microsecondsPerQuarter);
