@@ -106,23 +106,28 @@ void CPlaybackCore::Detach() {
 
 EAfterBlock CPlaybackCore::Render(std::uint64_t play, std::span<float> interleaved,
                                   double queuedSeconds) {
+    std::optional<EAfterBlock> over;
     {
         std::lock_guard lock(m_stateMutex);
         if (play != m_play) {
-            return EAfterBlock::DropEnd;
-        }
-        if (m_state.ended) {
-            return EAfterBlock::PlayOutEnd;
+            over = EAfterBlock::DropEnd;
+        } else if (m_state.ended) {
+            over = EAfterBlock::PlayOutEnd;
         }
     }
     std::lock_guard renderLock(m_renderMutex);
+    if (over) {
+        LetGoOf(play);
+        return *over;
+    }
     // What FluidSynth says while it renders (a voice it could not find for a
     // note in a dense passage, one line a note) tells the person nothing: it
     // stays off the terminal.
     const CMessageCapture chatter;
-    bool over = false;
-    const std::optional<SRequest> request = TakeRequest(play, queuedSeconds, over);
-    if (over) {
+    bool ended = false;
+    const std::optional<SRequest> request = TakeRequest(play, queuedSeconds, ended);
+    if (ended) {
+        LetGoOf(play);
         return EAfterBlock::DropEnd;
     }
     bool dropHeld = false;
@@ -133,10 +138,20 @@ EAfterBlock CPlaybackCore::Render(std::uint64_t play, std::span<float> interleav
         dropHeld = true;
     }
     dropHeld = ApplyMuted() || dropHeld;
-    const bool ended = RenderBlock(interleaved);
+    const bool reachedEnd = RenderBlock(interleaved);
     dropHeld = std::exchange(m_mutedWhileRendering, false) || dropHeld;
-    Rendered(play, ended);
+    Rendered(play, reachedEnd);
     return dropHeld ? EAfterBlock::DropHeld : EAfterBlock::Write;
+}
+
+// A Play over lets go of its piece: a large one's memory goes with the Play,
+// not with the next one.
+void CPlaybackCore::LetGoOf(std::uint64_t play) {
+    if (m_sequencerPlay == play) {
+        m_sequencer.reset();
+        m_piece.reset();
+        m_sequencerPlay = 0;
+    }
 }
 
 // The request waiting for Play `play`; `over` when the Play is over.

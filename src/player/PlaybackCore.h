@@ -87,6 +87,7 @@ class CPlaybackCore : public std::enable_shared_from_this<CPlaybackCore> {
 
     EAfterBlock Render(std::uint64_t play, std::span<float> interleaved, double queuedSeconds);
     void Fail(std::uint64_t play, const std::string& reason);
+    void LetGoOf(std::uint64_t play);
     std::optional<SRequest> TakeRequest(std::uint64_t play, double queuedSeconds, bool& over);
     bool CarryOut(std::uint64_t play, const SRequest& request);
     bool RenderBlock(std::span<float> interleaved);
