@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "player/PlayerError.h"
-#include "synth/MessageCapture.h"
 #include "synth/SynthError.h"
 #include "synth/SynthSetup.h"
 
@@ -71,15 +70,8 @@ void CSynthLoad::Load(const std::filesystem::path& soundFont) {
     CSynthPtr synth;
     std::string failure;
     try {
-        const CMessageCapture said;
-        synth.reset(new_fluid_synth(m_settings.get()));
-        if (!synth) {
-            throw CSynthError("FluidSynth could not make a synthesizer: " +
-                              said.Text("it gave no reason."));
-        }
-        LoadSoundFont(synth.get(), soundFont);
+        synth = MakeSynthesizer(m_settings.get(), soundFont);
     } catch (const CSynthError& error) {
-        synth.reset();
         failure = error.what();
     }
     std::lock_guard lock(m_mutex);

@@ -2,7 +2,6 @@
 
 #include <fluidsynth.h>
 
-#include <mutex>
 #include <string>
 
 #include "core/midi/PlayableMidi.h"
@@ -39,11 +38,6 @@ constexpr double kLongestPastTheEnd =
 constexpr int kSustainPedal = 64;
 constexpr int kSostenutoPedal = 66;
 constexpr int kChannels = 16;
-
-// FluidSynth fills tables shared by every synthesizer when the first one is
-// made, and lets a second thread go on before it has finished: renderers,
-// which make each worker's first synthesizer, are made one at a time.
-std::mutex g_makingRenderer;
 
 // Each kind of audio file and its usual extension.
 struct SAudioFileKind {
@@ -190,16 +184,10 @@ struct CFileRenderer::CImpl {
 
 CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     : m_impl(std::make_unique<CImpl>()) {
-    const std::lock_guard lock(g_makingRenderer);
     m_impl->settings = MakeSettings(0);
     fluid_settings_t* settings = m_impl->settings.get();
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
-    const CMessageCapture said;
-    m_impl->owner.reset(new_fluid_synth(settings));
-    if (!m_impl->owner) {
-        throw CSynthError("FluidSynth could not make a synthesizer: " + Said(said));
-    }
-    LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
+    m_impl->owner = MakeSynthesizer(settings, ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
     m_impl->soundFont = fluid_synth_get_sfont(m_impl->owner.get(), 0);
 }
 

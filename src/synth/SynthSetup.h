@@ -19,8 +19,11 @@ CSettingsPtr MakeSettings(int polyphony);
 std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested,
                                       const CSoundFontSearch& search);
 
-// Loads the SoundFont into the synthesizer. Throws CSynthError with
-// FluidSynth's own words when it cannot.
-void LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& soundFont);
+// A synthesizer made with `settings`, the SoundFont loaded into it. They are
+// made one at a time in the process: FluidSynth fills tables that every
+// synthesizer shares when it makes the first one, and lets a second thread go
+// on before it has finished; its SoundFonts share a cache. Throws CSynthError
+// with FluidSynth's own words.
+CSynthPtr MakeSynthesizer(fluid_settings_t* settings, const std::filesystem::path& soundFont);
 
 }  // namespace vorlane
