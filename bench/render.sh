@@ -93,7 +93,7 @@ paired "vorlane-rip --render" "$program --quiet --render --output-dir $work/one 
   "rm -rf $work/one && mkdir $work/one"
 
 echo
-echo "== 20 songs: vorlane-rip --render --jobs 2 against fluidsynth -F one after another (goal: ratio 0.6 at most)"
+echo "== 20 songs: vorlane-rip --render --jobs 2 against fluidsynth -F one after another (goal: ratio 0.45 at most)"
 paired "vorlane-rip --render --jobs 2" "$program --quiet --render --jobs 2 --output-dir $work/out $work/songs/*.mid" \
   "fluidsynth -F, one after another" \
   "for f in $work/ripped/*.mid; do fluidsynth -ni -q -F $work/reference.wav -r 44100 $soundfont \"\$f\"; done" \

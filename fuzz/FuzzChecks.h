@@ -23,6 +23,7 @@
 #include "core/midi/ChannelNotes.h"
 #include "core/midi/ChannelRip.h"
 #include "core/midi/ChannelSummary.h"
+#include "core/midi/JumpIndex.h"
 #include "core/midi/MelodyFinder.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/PlayableMidi.h"
@@ -336,10 +337,32 @@ inline void CheckPreparedBytes(std::span<const std::uint8_t> input, const CPlaya
     VORLANE_FUZZ_CHECK(reading.totalTicks == piece.totalTicks);
 }
 
+// A jump lands alike from the piece's jump index as from a walk from the
+// start, and each track goes on at its first event at or after the place.
+inline void CheckJumps(const CPlayableMidi& piece) {
+    const std::uint64_t total = piece.totalTicks;
+    std::vector<std::uint64_t> ticks = {0, 1, total / 3, total / 2, total, total + 1};
+    for (const std::uint64_t place : piece.jumps.Places()) {
+        ticks.insert(ticks.end(), {place, place + 1});
+    }
+    for (const std::uint64_t tick : ticks) {
+        const std::optional<SJumpLanding> indexed = piece.jumps.LandAt(piece.bytes, tick);
+        const std::optional<SJumpLanding> walked = CJumpIndex().LandAt(piece.bytes, tick);
+        VORLANE_FUZZ_CHECK(indexed && walked);
+        VORLANE_FUZZ_CHECK(indexed->chase == walked->chase);
+        VORLANE_FUZZ_CHECK(indexed->held == walked->held);
+        VORLANE_FUZZ_CHECK(indexed->tracks.size() == walked->tracks.size());
+        for (const smf::CTrackReader::SPosition& position : indexed->tracks) {
+            const std::optional<smf::CEvent> next = smf::CTrackReader(piece.bytes, position).Next();
+            VORLANE_FUZZ_CHECK(!next || next->tick >= tick);
+        }
+    }
+}
+
 // The check the player runs when it opens a file: a refusal says why; an
 // accepted piece has a length, fits FluidSynth's int ticks, plays at its
 // speed, FluidSynth reads its prepared bytes whole, and they pass the same
-// check unchanged.
+// check unchanged; a jump lands anywhere alike from its index and from the start.
 inline void CheckPlayerOpen(std::span<const std::uint8_t> input) {
     const auto piece = PrepareOrRefuse(input);
     if (!piece) {
@@ -351,6 +374,7 @@ inline void CheckPlayerOpen(std::span<const std::uint8_t> input) {
     CheckPreparedBytes(input, *piece);
     CheckSmpteSpeed(input, *piece);
     CheckTempoMap(piece->tempoMap, piece->totalTicks);
+    CheckJumps(*piece);
 
     const auto again = PrepareOrRefuse(piece->bytes);
     VORLANE_FUZZ_CHECK(again.has_value());

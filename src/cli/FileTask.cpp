@@ -10,7 +10,7 @@
 #include "core/files/NewFile.h"
 #include "core/files/PlatformFile.h"
 #include "core/midi/MidiFileError.h"
-#include "synth/PlayerError.h"
+#include "synth/SynthError.h"
 
 namespace vorlane::cli {
 
@@ -88,7 +88,7 @@ SAudioResult RenderAudioResult(const SResultNames& names, const SRippedFile& rip
     } catch (const CFileError& error) {
         outcome.errors.push_back(shown + ": " + error.what());
         audio.file.reset();
-    } catch (const std::exception& error) {  // CMidiFileError, CPlayerError
+    } catch (const std::exception& error) {  // CMidiFileError, CSynthError
         outcome.errors.push_back(shown + ": cannot render " + ShownName(names.audio) + ": " +
                                  error.what());
         audio.file.reset();
@@ -115,11 +115,11 @@ bool Commit(CNewFile& result, const SResultNames& names, SFileOutcome& outcome,
 CFileRenderer& CWorkerRenderer::Get() {
     if (!m_renderer) {
         if (!m_failure.empty()) {
-            throw CPlayerError(m_failure);
+            throw CSynthError(m_failure);
         }
         try {
             m_renderer = std::make_unique<CFileRenderer>();
-        } catch (const CPlayerError& error) {
+        } catch (const CSynthError& error) {
             m_failure = error.what();
             throw;
         }

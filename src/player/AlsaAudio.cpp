@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "player/DesktopAudio.h"
+#include "player/PlayerError.h"
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
 
 namespace vorlane {
 

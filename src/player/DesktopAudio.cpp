@@ -1,40 +1,16 @@
 #include "player/DesktopAudio.h"
 
-#include <atomic>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "player/AudioDevice.h"
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 
 namespace {
-
-// The desktop's sound device: a stream to the PulseAudio server, or to ALSA
-// where there is none, written by a thread of its own.
-class CDesktopAudio final : public CAudioDevice {
-  public:
-    CDesktopAudio() = default;
-    ~CDesktopAudio() override;
-    CDesktopAudio(const CDesktopAudio&) = delete;
-    CDesktopAudio& operator=(const CDesktopAudio&) = delete;
-
-    void Start(CAudioSource& source, double sampleRate) override;
-    void PlayOutOnClose() override { m_playOut = true; }
-    double QueuedSeconds() const override { return m_queuedSeconds; }
-
-  private:
-    void Run(CAudioSource& source);
-
-    std::unique_ptr<CSoundStream> m_stream;  // closed last, whatever failed before
-    std::atomic<bool> m_running{true};
-    std::atomic<bool> m_playOut{false};
-    std::atomic<double> m_queuedSeconds{0.0};
-    std::thread m_thread;
-};
 
 std::unique_ptr<CSoundStream> OpenStream(double sampleRate) {
     std::string pulseFailure;
@@ -50,51 +26,62 @@ std::unique_ptr<CSoundStream> OpenStream(double sampleRate) {
     }
 }
 
-void CDesktopAudio::Start(CAudioSource& source, double sampleRate) {
-    m_stream = OpenStream(sampleRate);
-    try {
-        m_thread = std::thread(&CDesktopAudio::Run, this, std::ref(source));
-    } catch (const std::system_error& error) {
-        throw CPlayerError("no thread could be started to write the sound: " +
-                           error.code().message());
-    }
-}
-
-CDesktopAudio::~CDesktopAudio() {
-    m_running = false;
-    if (m_thread.joinable()) {
-        m_thread.join();  // its last write may wait as long as a stalled server does
-    }
-    if (m_stream) {
-        if (m_playOut) {
-            m_stream->Drain();
-        } else {
-            m_stream->Drop();  // Stop is heard once the block being written is done
-        }
-    }
-}
-
-void CDesktopAudio::Run(CAudioSource& source) {
+// Writes the source's blocks until it ends the Play. True when the stream is
+// to drain what it holds before it closes.
+bool WriteBlocks(CAudioSource& source, CSoundStream& stream) {
     std::vector<float> block(kStreamBlockFrames * 2);
-    while (m_running) {
-        const bool jumped = source.Render(block);
-        try {
-            if (jumped) {
-                m_stream->Drop();
-            }
-            m_stream->Write(block);
-            m_queuedSeconds = m_stream->QueuedSeconds();
-        } catch (const CPlayerError& error) {
-            source.Fail(error.what());
-            return;
+    double queued = 0.0;
+    while (true) {
+        switch (source.Render(block, queued)) {
+            case EAfterBlock::PlayOutEnd:
+                return true;
+            case EAfterBlock::DropEnd:
+                return false;
+            case EAfterBlock::DropHeld:
+                stream.Drop();
+                break;
+            case EAfterBlock::Write:
+                break;
         }
+        stream.Write(block);
+        queued = stream.QueuedSeconds();
+    }
+}
+
+// The Play's thread: the stream is opened, written and closed here, so that
+// no command waits for the sound server.
+void Play(CAudioSource& source, double sampleRate) {
+    std::unique_ptr<CSoundStream> stream;
+    try {
+        stream = OpenStream(sampleRate);
+    } catch (const CPlayerError& error) {
+        source.Fail("no sound device could be opened (" + std::string(error.what()) + ").");
+        return;
+    }
+    try {
+        if (WriteBlocks(source, *stream)) {
+            stream->Drain();
+        } else {
+            stream->Drop();  // Stop is heard once the block being written is done
+        }
+    } catch (const CPlayerError& error) {
+        source.Fail(error.what());
     }
 }
 
 }  // namespace
 
-std::unique_ptr<CAudioDevice> MakeDesktopAudio() {
-    return std::make_unique<CDesktopAudio>();
+void PlayThroughDesktop(std::shared_ptr<CAudioSource> source, double sampleRate) {
+    try {
+        // Detached: a thread stuck with its sound server must hold up no one,
+        // not even the end of the process. It owns the source's share.
+        std::thread([source = std::move(source), sampleRate] {
+            Play(*source, sampleRate);
+        }).detach();
+    } catch (const std::system_error& error) {
+        throw CPlayerError(
+            "No thread could be started for the sound output: " + error.code().message() + ".");
+    }
 }
 
 }  // namespace vorlane

@@ -7,7 +7,7 @@
 namespace vorlane {
 
 // One playback stream of the desktop's sound, written block by block from one
-// thread: the part of the desktop's device (MakeDesktopAudio) that differs
+// thread: the part of the desktop's output (PlayThroughDesktop) that differs
 // between PulseAudio and ALSA.
 class CSoundStream {
   public:

@@ -1,19 +1,17 @@
 #include "player/FluidPlayer.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 
-#include "player/AudioSession.h"
-#include "player/PieceFile.h"
 #include "player/PlaybackCore.h"
+#include "player/SynthLoad.h"
+#include "synth/SynthError.h"
 
 namespace vorlane {
 
 namespace {
-
-// A session closes within a block (23 ms) when its sound server answers.
-constexpr std::chrono::milliseconds kClosingGrace{300};
 
 // Rounded as the length is, so that the end of the piece is exactly the length.
 std::int32_t ClampToLength(double ms, std::int32_t lengthMs) {
@@ -24,37 +22,59 @@ std::int32_t ClampToLength(double ms, std::int32_t lengthMs) {
                           : std::min(static_cast<std::int32_t>(std::lround(ms)), lengthMs);
 }
 
+std::string StallReason(std::chrono::milliseconds stallLimit) {
+    std::array<char, 32> seconds{};
+    std::snprintf(seconds.data(), seconds.size(), "%.1f",
+                  std::chrono::duration<double>(stallLimit).count());
+    return "the sound server has taken no sound for " + std::string(seconds.data()) +
+           " s: it has stopped or hangs.";
+}
+
+// The synthesizer's load, started on its thread.
+std::shared_ptr<CSynthLoad> StartLoad(const CFluidPlayerOptions& options) {
+    try {
+        return CSynthLoad::Start(options.soundFont, options.polyphony);
+    } catch (const CSynthError& error) {
+        throw CPlayerError(error.what());
+    }
+}
+
 }  // namespace
 
 CFluidPlayer::CFluidPlayer(CFluidPlayerOptions options)
     : m_options(std::move(options)),
-      m_core(std::make_shared<CPlaybackCore>(m_options.soundFont, m_options.polyphony)),
-      m_sessions(std::make_shared<CSessionCount>()),
+      m_synth(StartLoad(m_options)),
+      m_core(std::make_shared<CPlaybackCore>(m_synth, [this] { m_watcher.Wake(); })),
       m_watcher([this] { return WatchOnce(); }) {}
 
-// The player's teardown, step by step. Nothing here waits for a render or for
-// a sound server.
 CFluidPlayer::~CFluidPlayer() {
-    // 1. No event goes out any more: the watcher's thread ends, once a check
-    //    under way (and its post) is done.
-    m_watcher.Stop();
-    // 2. Nothing plays: FluidSynth's player is told to stop, which cuts a
-    //    render in progress short, and the open session renders the core no
-    //    more and calls back no more. Its thread closes the device in its own
-    //    time and then deletes FluidSynth's player.
+    TearDown();
+}
+
+// The player's teardown, step by step, the one place it happens. Nothing here
+// waits for a render, a sound server or a SoundFont still loading.
+void CFluidPlayer::TearDown() {
+    // 1. No Play wakes the watcher any more, and the watcher's thread ends once
+    //    a look under way (and its post) is done: no event goes out after this.
+    m_core->Detach();
+    m_watcher.End();
+    // 2. Nothing plays: the Play's device gets no more sound and closes on its
+    //    own thread, dropping what it holds.
     {
         std::lock_guard lock(m_stateMutex);
-        HaltLocked();
+        EndPlayLocked();
     }
-    // 3. The sessions still closing get a moment to end, which takes them a
+    // 3. The devices still closing get a moment to end, which takes them a
     //    block when their sound server answers. One stuck on a stalled server
-    //    is left behind: it owns all it touches (its device, a share of the
+    //    is left behind: it owns all it touches (its stream, a share of the
     //    core) and touches nothing that the end of the process destroys.
-    m_sessions->WaitForNone(kClosingGrace);
-    // 4. The core goes with the last share of it, here or on the last
-    //    session's thread: FluidSynth's player, then the synthesizer (once its
-    //    SoundFont has loaded), then its settings.
+    m_core->WaitForNoSource(m_options.closingGrace);
+    // 4. The core goes with its last share, here or on the last device's
+    //    thread: the sequencer, then the piece. The synthesizer and its
+    //    settings go with the last share of the load, which the loading thread
+    //    holds until it is done.
     m_core.reset();
+    m_synth.reset();
 }
 
 void CFluidPlayer::SetEventPoster(EventPoster poster) {
@@ -89,16 +109,19 @@ std::filesystem::path CFluidPlayer::FileToOpen() const {
 
 void CFluidPlayer::Open() {
     Close();
-    auto piece = std::make_shared<const CPlayableMidi>(LoadPiece(FileToOpen()));
+    std::shared_ptr<const CPlayableMidi> piece = m_pieces.Get(FileToOpen());
     std::lock_guard lock(m_stateMutex);
     m_piece = std::move(piece);
-    m_resumeTick = 0;
-    m_resumeJumped = false;
+}
+
+void CFluidPlayer::OfferPiece(const std::string& name, const SWorkingCopyStamp& stamp,
+                              std::shared_ptr<const CPlayableMidi> piece) {
+    m_pieces.Offer(std::filesystem::absolute(name), stamp, std::move(piece));
 }
 
 void CFluidPlayer::Close() {
     std::lock_guard lock(m_stateMutex);
-    HaltLocked();
+    EndPlayLocked();
     m_piece.reset();
     m_resumeTick = 0;
     m_resumeJumped = false;
@@ -115,25 +138,28 @@ void CFluidPlayer::Play() {
         }
     }
     // Waits for the SoundFont, if still loading, without holding the state.
-    m_core->WaitUntilReady();
-    std::lock_guard lock(m_stateMutex);
-    if (!m_piece || m_playing) {
-        return;  // closed or started meanwhile from another thread
+    try {
+        m_synth->Wait();
+    } catch (const CSynthError& error) {
+        throw CPlayerError(error.what());
     }
+    std::lock_guard lock(m_stateMutex);
+    if (m_piece && !m_playing) {  // not closed or started meanwhile from another thread
+        StartPlayLocked();
+    }
+}
+
+void CFluidPlayer::StartPlayLocked() {
     // After the end, and after a Stop at or past it, start from the beginning.
     const std::uint64_t from = m_resumeTick < m_piece->totalTicks ? m_resumeTick : 0;
+    const std::uint64_t play = ++m_play;
     // A place jumped to sounds as it does there; Play after Stop goes on, a
     // note held across the stop is not struck again.
-    m_core->Start(m_piece, from, m_resumeJumped ? EHeldNotes::Strike : EHeldNotes::Leave);
+    m_core->Begin(play, m_piece, from, m_resumeJumped ? EHeldNotes::Strike : EHeldNotes::Leave);
     try {
-        std::unique_ptr<CAudioDevice> device = m_options.audioDevice();
-        if (!device) {
-            throw CPlayerError("No sound device was made to play on.");
-        }
-        m_session = CAudioSession::Start(
-            std::move(device), m_core, [this] { m_watcher.Wake(); }, m_sessions);
+        m_options.audioDevice(m_core->SourceFor(play), m_synth->SampleRate());
     } catch (...) {
-        m_core->Halt();
+        m_core->End(play);
         throw;
     }
     m_playedFrom = from;
@@ -144,7 +170,7 @@ void CFluidPlayer::Play() {
 
 void CFluidPlayer::Stop() {
     std::lock_guard lock(m_stateMutex);
-    HaltLocked();
+    EndPlayLocked();
 }
 
 void CFluidPlayer::Seek(std::int32_t ms) {
@@ -155,9 +181,9 @@ void CFluidPlayer::Seek(std::int32_t ms) {
     const std::uint64_t tick =
         std::min(m_piece->tempoMap.MsToTicks(std::max(ms, 0)), m_piece->totalTicks);
     if (m_playing) {
-        // A fresh start there, heard at once: the device drops what it holds.
+        // Heard at once: the device drops what it holds.
         m_playedFrom = tick;
-        m_core->Start(m_piece, tick, EHeldNotes::Strike);
+        m_core->JumpTo(m_play, tick);
     } else {
         m_resumeTick = tick;
         m_resumeJumped = true;
@@ -168,26 +194,19 @@ void CFluidPlayer::SetMutedChannels(CChannelSet channels) {
     m_core->SetMuted(channels);
 }
 
-void CFluidPlayer::HaltLocked() {
+// Ends the Play; Play goes on from what was heard: what the device held is dropped.
+void CFluidPlayer::EndPlayLocked() {
     if (!m_playing) {
         return;
     }
-    const double queuedMs = 1000.0 * m_session->QueuedSeconds();
-    const std::uint64_t rendered = m_core->Halt();
-    m_session->Close();
-    m_session.reset();
+    const CPlaybackCore::SPlayState state = m_core->End(m_play);
     m_playing = false;
-    // Play goes on from what was heard: what the device held is dropped.
     const CTempoMap& tempo = m_piece->tempoMap;
-    m_resumeTick = queuedMs > 0.0 ? std::max(m_playedFrom,
-                                             tempo.MsToTicks(tempo.TicksToMs(rendered) - queuedMs))
-                                  : rendered;
-}
-
-double CFluidPlayer::HeardMsLocked() const {
-    const CTempoMap& tempo = m_piece->tempoMap;
-    return std::max(tempo.TicksToMs(m_playedFrom),
-                    tempo.TicksToMs(m_core->CurrentTick()) - 1000.0 * m_session->QueuedSeconds());
+    const double queuedMs = 1000.0 * state.queuedSeconds;
+    m_resumeTick =
+        queuedMs > 0.0
+            ? std::max(m_playedFrom, tempo.MsToTicks(tempo.TicksToMs(state.tick) - queuedMs))
+            : state.tick;
 }
 
 std::int32_t CFluidPlayer::GetLength() const {
@@ -200,7 +219,14 @@ std::int32_t CFluidPlayer::GetPosition() const {
     if (!m_piece) {
         return 0;
     }
-    const double ms = m_playing ? HeardMsLocked() : m_piece->tempoMap.TicksToMs(m_resumeTick);
+    const CTempoMap& tempo = m_piece->tempoMap;
+    double ms = tempo.TicksToMs(m_resumeTick);
+    if (m_playing) {
+        // The rendered sound is ahead of what is heard by what the device holds.
+        const CPlaybackCore::SPlayState state = m_core->State(m_play);
+        ms = std::max(tempo.TicksToMs(m_playedFrom),
+                      tempo.TicksToMs(state.tick) - 1000.0 * state.queuedSeconds);
+    }
     return ClampToLength(ms, m_piece->lengthMs);
 }
 
@@ -212,9 +238,11 @@ std::optional<CPlayerWatcher::Clock::time_point> CFluidPlayer::WatchOnce() {
     std::string reason;
     {
         std::lock_guard lock(m_stateMutex);
-        event = CheckPlaybackLocked(reason);
+        event = CheckPlayLocked(reason);
         if (m_playing) {
-            next = m_session->NextLook(m_options.audioStallLimit);
+            const CPlaybackCore::SPlayState state = m_core->State(m_play);
+            next = state.deviceSince.value_or(CPlayerWatcher::Clock::now()) +
+                   m_options.audioStallLimit + std::chrono::milliseconds(1);
         }
     }
     if (event == kEventAudioFailed) {
@@ -227,24 +255,27 @@ std::optional<CPlayerWatcher::Clock::time_point> CFluidPlayer::WatchOnce() {
     return next;
 }
 
-std::optional<EPlayerEvent> CFluidPlayer::CheckPlaybackLocked(std::string& reason) {
+std::optional<EPlayerEvent> CFluidPlayer::CheckPlayLocked(std::string& reason) {
     if (!m_playing) {
         return std::nullopt;
     }
-    if (m_core->TakeEnd()) {
-        m_core->Halt();
-        m_session->Close(true);  // what the device holds is the piece's last
-        m_session.reset();
+    const CPlaybackCore::SPlayState state = m_core->State(m_play);
+    if (state.ended) {
+        // Its device plays what it holds, the piece's last, and closes.
         m_playing = false;
         m_resumeTick = m_piece->totalTicks;  // the position stays at the end
         return kEventPlaybackEnded;
     }
-    if (std::optional<std::string> problem = m_session->Problem(m_options.audioStallLimit)) {
-        HaltLocked();  // the next Play opens a new device
-        reason = *problem;
-        return kEventAudioFailed;
+    if (state.failure) {
+        reason = *state.failure;
+    } else if (state.deviceSince &&
+               CPlayerWatcher::Clock::now() - *state.deviceSince > m_options.audioStallLimit) {
+        reason = StallReason(m_options.audioStallLimit);
+    } else {
+        return std::nullopt;
     }
-    return std::nullopt;
+    EndPlayLocked();  // the next Play opens a new device
+    return kEventAudioFailed;
 }
 
 void CFluidPlayer::Post(EPlayerEvent event, const std::string& reason) {

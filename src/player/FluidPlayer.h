@@ -12,17 +12,17 @@
 #include "core/midi/PlayableMidi.h"
 #include "player/AudioDevice.h"
 #include "player/MediaPlayer.h"
+#include "player/PieceShelf.h"
 #include "player/PlayerWatcher.h"
 
 namespace vorlane {
 
-class CAudioSession;
 class CPlaybackCore;
-class CSessionCount;
+class CSynthLoad;
 
 struct CFluidPlayerOptions {
-    // Where the sound goes: a new device for each Play.
-    AudioDeviceFactory audioDevice = MakeDesktopAudio;
+    // Where the sound goes: a device of its own for each Play.
+    PlayOnDevice audioDevice = PlayThroughDesktop;
     // Empty: the desktop's General MIDI SoundFont, found without any setting.
     std::filesystem::path soundFont;
     // The most voices sounding at once; 0: FluidSynth's own default. Fewer
@@ -32,6 +32,10 @@ struct CFluidPlayerOptions {
     // failed (a sound server stopped). Longer than the ~2 s a PulseAudio sink
     // may hold a new stream's first block; a long render is no stall.
     std::chrono::milliseconds audioStallLimit{4000};
+    // How long the player's end gives the devices still closing: a block when
+    // their sound server answers. The tests' devices that play only when the
+    // test asks never close on their own.
+    std::chrono::milliseconds closingGrace{300};
 };
 
 // The MIDI player on FluidSynth. Length and position are in milliseconds; the
@@ -40,18 +44,20 @@ struct CFluidPlayerOptions {
 //
 // The synthesizer and SoundFont start loading on a background thread at
 // construction; only Play waits for them. Open reads and checks the file (no
-// SoundFont needed). The sound device is open only while a piece plays: Play
-// opens a new one and Stop, Close, Open, the end of the piece (which lets the
-// device play what it holds) and a failure close it, all without waiting for
-// the sound server or for a render. The device type is "" (decided by the
-// file) or "Sequencer"; anything else is refused.
+// SoundFont needed), or takes the piece offered or kept for it. The sound
+// device is open only while a piece plays: each Play has a device and a thread
+// of its own, which Stop, Close, Open, the end of the piece (which lets the
+// device play what it holds) and a failure end without waiting for the sound
+// server or for a render. The device type is "" (decided by the file) or
+// "Sequencer"; anything else is refused.
 //
 // Events (from the player's own thread, only while notify is on):
 // kEventPlaybackEnded when playback reaches the piece's last event by itself
 // (the player then stops); kEventAudioFailed, with the reason, when the device
 // could not be opened, failed (a sound server gone) or held on to its thread
-// for audioStallLimit (a sound server stopped): playback stops, the reason
-// also goes to the standard error output, and the next Play opens a new device.
+// for audioStallLimit (a sound server stopped), or the piece could not be
+// started: playback stops, the reason also goes to the standard error output,
+// and the next Play opens a new device.
 class CFluidPlayer final : public CMediaPlayer {
   public:
     // Throws CPlayerError when FluidSynth cannot be set up at all.
@@ -66,6 +72,8 @@ class CFluidPlayer final : public CMediaPlayer {
     void SetFileName(const std::string& name) override;
 
     void Open() override;
+    void OfferPiece(const std::string& name, const SWorkingCopyStamp& stamp,
+                    std::shared_ptr<const CPlayableMidi> piece) override;
     void Close() override;
     void Play() override;
     void Stop() override;
@@ -76,27 +84,27 @@ class CFluidPlayer final : public CMediaPlayer {
     std::int32_t GetPosition() const override;
 
   private:
+    void TearDown();
     std::filesystem::path FileToOpen() const;
-    // Where the sound stands that is being heard now: the rendered sound is
-    // ahead of it by what the device still holds.
-    double HeardMsLocked() const;
-    void HaltLocked();
+    void StartPlayLocked();
+    void EndPlayLocked();
     std::optional<CPlayerWatcher::Clock::time_point> WatchOnce();
-    std::optional<EPlayerEvent> CheckPlaybackLocked(std::string& reason);
+    std::optional<EPlayerEvent> CheckPlayLocked(std::string& reason);
     void Post(EPlayerEvent event, const std::string& reason);
 
     const CFluidPlayerOptions m_options;
-    std::shared_ptr<CPlaybackCore> m_core;  // shared with the sessions that render it
-    const std::shared_ptr<CSessionCount> m_sessions;
+    std::shared_ptr<CSynthLoad> m_synth;
+    std::shared_ptr<CPlaybackCore> m_core;  // shared with the devices that render it
+    CPieceShelf m_pieces;
 
-    mutable std::mutex m_stateMutex;           // the state below; never held while waiting
-    std::shared_ptr<CAudioSession> m_session;  // the open device, while playing
+    mutable std::mutex m_stateMutex;  // the state below; never held while waiting
     std::string m_fileName;
     std::shared_ptr<const CPlayableMidi> m_piece;  // the open file
-    std::uint64_t m_resumeTick = 0;                // where Play starts when not playing
-    bool m_resumeJumped = false;                   // a jump, not a Stop, put it there
-    std::uint64_t m_playedFrom = 0;                // where the playing started (or jumped to)
+    std::uint64_t m_play = 0;                      // the number of the last Play
     bool m_playing = false;
+    std::uint64_t m_resumeTick = 0;  // where Play starts when not playing
+    bool m_resumeJumped = false;     // a jump, not a Stop, put it there
+    std::uint64_t m_playedFrom = 0;  // where the playing started (or jumped to)
 
     std::atomic<bool> m_notify{false};
     std::mutex m_posterMutex;

@@ -5,8 +5,10 @@
 #include <memory>
 #include <string>
 
+#include "core/files/WorkingCopy.h"
 #include "core/midi/ChannelRip.h"
-#include "synth/PlayerError.h"
+#include "core/midi/PlayableMidi.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 
@@ -39,7 +41,13 @@ class CMediaPlayer {
     // A full path, or a bare name resolved against the current folder.
     virtual void SetFileName(const std::string& name) = 0;
 
-    virtual void Open() = 0;   // reads the named file whole, checks it, keeps no handle
+    // Reads the named file whole, checks it, keeps no handle. The same file
+    // unchanged since it was last opened is not read again.
+    virtual void Open() = 0;
+    // A piece read and prepared off the dialog's thread (by Load): the next Open of `name` takes it
+    // instead of reading the file, as long as the file there is still the one of `stamp`.
+    virtual void OfferPiece(const std::string& name, const SWorkingCopyStamp& stamp,
+                            std::shared_ptr<const CPlayableMidi> piece) = 0;
     virtual void Close() = 0;  // keeps the name; quiet when nothing is open
     // Returns at once; resumes after Stop (a note held across the stop is
     // not struck again); restarts after the end. Throws CPlayerError when

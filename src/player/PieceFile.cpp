@@ -7,7 +7,7 @@
 #include "core/files/FileNames.h"
 #include "core/files/WholeFile.h"
 #include "core/midi/MidiFileError.h"
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 

@@ -1,261 +1,296 @@
 #include "player/PlaybackCore.h"
 
 #include <algorithm>
-#include <climits>
+#include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
 
 namespace vorlane {
 
-namespace {
-
-constexpr int kNoteOn = 0x90;
-
-int ToFluidTick(std::uint64_t tick) {
-    return static_cast<int>(std::min<std::uint64_t>(tick, INT_MAX));
-}
-
-}  // namespace
-
-CPlaybackCore::CPlaybackCore(std::filesystem::path soundFont, int polyphony)
-    : m_engine(std::move(soundFont), polyphony), m_strike(new_fluid_midi_event()) {
-    if (!m_strike) {
-        throw CPlayerError("FluidSynth could not make a MIDI event: the memory is exhausted.");
+// What one Play's device renders: the core, for that Play.
+class CPlaybackCore::CSource final : public CAudioSource {
+  public:
+    CSource(std::shared_ptr<CPlaybackCore> core, std::uint64_t play)
+        : m_core(std::move(core)), m_play(play) {
+        std::lock_guard lock(m_core->m_stateMutex);
+        ++m_core->m_sources;
     }
-}
+    ~CSource() override {
+        {
+            std::lock_guard lock(m_core->m_stateMutex);
+            --m_core->m_sources;
+        }
+        m_core->m_sourceGone.notify_all();
+    }
+    CSource(const CSource&) = delete;
+    CSource& operator=(const CSource&) = delete;
 
-CPlaybackCore::~CPlaybackCore() {
-    // FluidSynth's order: the player before the synthesizer (m_engine, last).
-    m_player.reset();
-}
+    EAfterBlock Render(std::span<float> interleaved, double queuedSeconds) override {
+        return m_core->Render(m_play, interleaved, queuedSeconds);
+    }
+    void Fail(const std::string& reason) override { m_core->Fail(m_play, reason); }
 
-void CPlaybackCore::WaitUntilReady() {
-    m_synth = m_engine.Synth();
-}
+  private:
+    const std::shared_ptr<CPlaybackCore> m_core;
+    const std::uint64_t m_play;
+};
 
-void CPlaybackCore::Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick,
-                          EHeldNotes held) {
-    std::lock_guard lock(m_requestMutex);
-    m_requests = {SStart{std::move(piece), fromTick, held}, false};
+CPlaybackCore::CPlaybackCore(std::shared_ptr<CSynthLoad> synth, std::function<void()> changed)
+    : m_synthLoad(std::move(synth)), m_changed(std::move(changed)) {}
+
+CPlaybackCore::~CPlaybackCore() = default;
+
+void CPlaybackCore::Begin(std::uint64_t play, std::shared_ptr<const CPlayableMidi> piece,
+                          std::uint64_t tick, EHeldNotes held) {
+    std::lock_guard lock(m_stateMutex);
+    m_play = play;
+    m_request = SRequest{std::move(piece), tick, held};
+    m_state = {};
+    m_state.tick = tick;
+    m_state.deviceSince = Clock::now();  // opening the device counts
     m_cutShort = true;
-    m_endReached = false;
-    m_currentTick = fromTick;
 }
 
-std::uint64_t CPlaybackCore::Halt() {
-    std::lock_guard lock(m_requestMutex);
-    m_requests = {std::nullopt, true};
+void CPlaybackCore::JumpTo(std::uint64_t play, std::uint64_t tick) {
+    std::lock_guard lock(m_stateMutex);
+    if (play != m_play || m_state.ended) {
+        return;  // over, or ending: the player hears of it
+    }
+    if (!m_request) {
+        m_request = SRequest{};
+    }
+    m_request->tick = tick;
+    m_request->held = EHeldNotes::Strike;
+    m_state.tick = tick;
     m_cutShort = true;
-    m_endReached = false;
-    return m_currentTick;
+}
+
+CPlaybackCore::SPlayState CPlaybackCore::End(std::uint64_t play) {
+    std::lock_guard lock(m_stateMutex);
+    if (play != m_play) {
+        return {};
+    }
+    SPlayState state = m_state;
+    if (!m_state.ended) {
+        m_play = 0;  // its device drops what it holds and closes
+    }
+    m_request.reset();
+    m_cutShort = true;
+    return state;
+}
+
+CPlaybackCore::SPlayState CPlaybackCore::State(std::uint64_t play) const {
+    std::lock_guard lock(m_stateMutex);
+    return play == m_play ? m_state : SPlayState{};
 }
 
 void CPlaybackCore::SetMuted(CChannelSet channels) {
     m_muted = channels.to_ulong();
 }
 
-void CPlaybackCore::Settle() {
-    std::lock_guard renderLock(m_renderMutex);
+std::shared_ptr<CAudioSource> CPlaybackCore::SourceFor(std::uint64_t play) {
+    return std::make_shared<CSource>(shared_from_this(), play);
+}
+
+bool CPlaybackCore::WaitForNoSource(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_stateMutex);
+    return m_sourceGone.wait_for(lock, limit, [this] { return m_sources == 0; });
+}
+
+void CPlaybackCore::Detach() {
+    std::lock_guard lock(m_stateMutex);
+    m_changed = nullptr;
+}
+
+EAfterBlock CPlaybackCore::Render(std::uint64_t play, std::span<float> interleaved,
+                                  double queuedSeconds) {
+    std::optional<EAfterBlock> over;
     {
-        std::lock_guard lock(m_requestMutex);
-        if (!m_requests.halt) {
-            return;
+        std::lock_guard lock(m_stateMutex);
+        if (play != m_play) {
+            over = EAfterBlock::DropEnd;
+        } else if (m_state.ended) {
+            over = EAfterBlock::PlayOutEnd;
         }
-        m_requests.halt = false;
     }
-    StopPlayerLocked();
-}
-
-bool CPlaybackCore::TakeEnd() {
-    std::lock_guard lock(m_requestMutex);
-    return std::exchange(m_endReached, false);
-}
-
-SRenderedBlock CPlaybackCore::Render(std::span<float> interleaved) {
-    std::lock_guard lock(m_renderMutex);
+    std::lock_guard renderLock(m_renderMutex);
+    if (over) {
+        LetGoOf(play);
+        return *over;
+    }
     // What FluidSynth says while it renders (a voice it could not find for a
     // note in a dense passage, one line a note) tells the person nothing: it
-    // stays off the terminal. What it says on starting a piece is caught on
-    // its own, for the error text.
+    // stays off the terminal.
     const CMessageCapture chatter;
-    SRenderedBlock block = CarryOutRequestsLocked();
-    fluid_synth_t* synth = m_synth;
-    if (synth == nullptr) {
-        std::fill(interleaved.begin(), interleaved.end(), 0.0F);
-        return block;
+    bool ended = false;
+    const std::optional<SRequest> request = TakeRequest(play, queuedSeconds, ended);
+    if (ended) {
+        LetGoOf(play);
+        return EAfterBlock::DropEnd;
     }
-    // Straight into the device's buffer, interleaved, the effects mixed in.
-    fluid_synth_write_float(synth, static_cast<int>(interleaved.size() / 2), interleaved.data(), 0,
-                            2, interleaved.data(), 1, 2);
-    block.jumped = std::exchange(m_mutedWhileRendering, false) || block.jumped;
-    block.ended = FollowTickLocked();
-    return block;
+    bool dropHeld = false;
+    if (request) {
+        if (!CarryOut(play, *request)) {
+            return EAfterBlock::DropEnd;
+        }
+        dropHeld = true;
+    }
+    dropHeld = ApplyMuted() || dropHeld;
+    const bool reachedEnd = RenderBlock(interleaved);
+    dropHeld = std::exchange(m_mutedWhileRendering, false) || dropHeld;
+    Rendered(play, reachedEnd);
+    return dropHeld ? EAfterBlock::DropHeld : EAfterBlock::Write;
 }
 
-SRenderedBlock CPlaybackCore::CarryOutRequestsLocked() {
-    SRequests requests;
-    {
-        std::lock_guard lock(m_requestMutex);
-        requests = std::exchange(m_requests, {});
-        m_cutShort = false;
+// A Play over lets go of its piece: a large one's memory goes with the Play,
+// not with the next one.
+void CPlaybackCore::LetGoOf(std::uint64_t play) {
+    if (m_sequencerPlay == play) {
+        m_sequencer.reset();
+        m_piece.reset();
+        m_sequencerPlay = 0;
     }
-    SRenderedBlock block;
-    if (m_synth == nullptr) {
-        return block;
-    }
-    if (requests.start || requests.halt) {
-        StopPlayerLocked();
-    }
-    if (requests.start) {
-        block.failure = StartPlayerLocked(*requests.start);
-        block.jumped = true;
-    }
-    block.jumped = ApplyMutedLocked() || block.jumped;
-    return block;
 }
 
-void CPlaybackCore::StopPlayerLocked() {
-    m_watchingForEnd = false;
-    m_toStrike.clear();
-    if (m_player) {
-        fluid_player_stop(m_player.get());
-        // Cut every voice before the player goes, or its notes may hang.
+// The request waiting for Play `play`; `over` when the Play is over.
+std::optional<CPlaybackCore::SRequest> CPlaybackCore::TakeRequest(std::uint64_t play,
+                                                                  double queuedSeconds,
+                                                                  bool& over) {
+    std::lock_guard lock(m_stateMutex);
+    over = play != m_play || m_state.failure.has_value();
+    if (over) {
+        return std::nullopt;
+    }
+    m_cutShort = false;
+    m_state.queuedSeconds = queuedSeconds;
+    m_state.deviceSince.reset();  // rendering
+    return std::exchange(m_request, std::nullopt);
+}
+
+// Starts the piece at the request's place; false when it could not.
+bool CPlaybackCore::CarryOut(std::uint64_t play, const SRequest& request) {
+    try {
+        m_synth = m_synthLoad->Wait();
+        // Every piece and every jump starts on a synthesizer in its initial
+        // state. The reset also empties the reverb and the chorus, but only
+        // releases the notes: what still sounds is cut after it.
+        fluid_synth_system_reset(m_synth);
         fluid_synth_all_sounds_off(m_synth, -1);
-        m_player.reset();
+        if (request.piece) {
+            m_sequencer.reset();
+            m_piece = request.piece;
+            m_sequencer =
+                std::make_unique<CPieceSequencer>(*m_piece, m_synth, m_synthLoad->SampleRate());
+            m_sequencerPlay = play;
+        }
+        if (!m_sequencer || m_sequencerPlay != play) {
+            throw std::logic_error("no piece was started to jump in");
+        }
+        m_appliedMuted = CChannelSet(m_muted.load(std::memory_order_relaxed));  // none sounds
+        m_sequencer->SetMuted(m_appliedMuted);
+        m_framesIntoBlock = 0;
+        // Cut short, it leaves the rest to the newer request.
+        m_sequencer->JumpTo(request.tick, request.held,
+                            [this] { return m_cutShort.load(std::memory_order_relaxed); });
+        return true;
+    } catch (const std::exception& error) {
+        m_sequencer.reset();
+        m_sequencerPlay = 0;
+        Fail(play, "FluidSynth could not start playing (" + std::string(error.what()) + ").");
+        return false;
     }
 }
 
-std::string CPlaybackCore::StartPlayerLocked(const SStart& start) {
-    fluid_synth_t* synth = m_synth;
-    // Every piece and every jump starts on a synthesizer in its initial state.
-    // The reset also empties the reverb and the chorus, but only releases the
-    // notes: what still sounds is cut after it.
-    fluid_synth_system_reset(synth);
-    fluid_synth_all_sounds_off(synth, -1);
-    m_appliedMuted = CChannelSet(m_muted.load(std::memory_order_relaxed));  // none sounds
-    // Read here, off the commanding thread, and cut short as a burst is.
-    m_toStrike = start.held == EHeldNotes::Strike && start.tick > 0
-                     ? HeldNotesAt(start.piece->bytes, start.tick,
-                                   [this] { return m_cutShort.load(std::memory_order_relaxed); })
-                     : std::vector<SHeldNote>{};
-    const CMessageCapture said;
-    CPlayerPtr player(new_fluid_player(synth));
-    // A player that has not played yet seeks to any tick. On its first block it
-    // sends every event before that tick but the notes, then every event at
-    // the tick, notes too, and then tells its tick: the held notes come then.
-    if (!player ||
-        fluid_player_set_playback_callback(player.get(), &CPlaybackCore::OnPlayerEvent, this) !=
-            FLUID_OK ||
-        (!m_toStrike.empty() &&
-         fluid_player_set_tick_callback(player.get(), &CPlaybackCore::OnPlayerTick, this) !=
-             FLUID_OK) ||
-        fluid_player_add_mem(player.get(), start.piece->bytes.data(), start.piece->bytes.size()) !=
-            FLUID_OK ||
-        (start.tick > 0 && fluid_player_seek(player.get(), ToFluidTick(start.tick)) != FLUID_OK) ||
-        fluid_player_play(player.get()) != FLUID_OK) {
-        m_toStrike.clear();
-        return "FluidSynth could not start playing (" + said.Text("it gave no reason.") + ").";
+// Renders the block in the sequencer's blocks of 64 frames, each followed by
+// its events. True when the piece reached its end.
+bool CPlaybackCore::RenderBlock(std::span<float> interleaved) {
+    if (!m_sequencer) {
+        std::fill(interleaved.begin(), interleaved.end(), 0.0F);
+        return false;
     }
-    m_player = std::move(player);
-    m_startTick = start.tick;
-    m_totalTicks = start.piece->totalTicks;
-    m_watchingForEnd = true;
-    return {};
+    bool ended = false;
+    const std::size_t frames = interleaved.size() / 2;
+    for (std::size_t done = 0; done < frames;) {
+        const std::size_t count =
+            std::min(static_cast<std::size_t>(CPieceSequencer::kBlockFrames - m_framesIntoBlock),
+                     frames - done);
+        float* at = interleaved.data() + 2 * done;
+        // Straight into the device's buffer, interleaved, the effects mixed in.
+        fluid_synth_write_float(m_synth, static_cast<int>(count), at, 0, 2, at, 1, 2);
+        done += count;
+        m_framesIntoBlock += static_cast<int>(count);
+        if (m_framesIntoBlock == CPieceSequencer::kBlockFrames) {
+            m_framesIntoBlock = 0;
+            ended = StepSequencer() || ended;
+        }
+    }
+    return ended;
+}
+
+// The events of one sequencer block. True when the piece has reached its end.
+bool CPlaybackCore::StepSequencer() {
+    if (m_cutShort.load(std::memory_order_relaxed)) {
+        return false;  // a request waits: this sound will never be heard
+    }
+    const bool sent = m_sequencer->Step([this] {
+        // A mute that comes in the middle of a block is heard at once too.
+        m_mutedWhileRendering = ApplyMuted() || m_mutedWhileRendering;
+        return m_cutShort.load(std::memory_order_relaxed);
+    });
+    return sent && m_sequencer->Tick() >= m_piece->totalTicks;
 }
 
 // Cuts the sounding notes of the channels muted since the last look. True when
 // there were any.
-bool CPlaybackCore::ApplyMutedLocked() {
+bool CPlaybackCore::ApplyMuted() {
     const CChannelSet muted(m_muted.load(std::memory_order_relaxed));
+    if (muted == m_appliedMuted || m_synth == nullptr) {
+        return false;
+    }
     const CChannelSet newlyMuted = muted & ~m_appliedMuted;
     m_appliedMuted = muted;
-    if (newlyMuted.none()) {
-        return false;
+    if (m_sequencer) {
+        m_sequencer->SetMuted(muted);
     }
     for (int channel = 0; channel < 16; ++channel) {
         if (newlyMuted.test(static_cast<std::size_t>(channel))) {
             fluid_synth_all_sounds_off(m_synth, channel);
         }
     }
-    return true;
+    return newlyMuted.any();
 }
 
-// Strikes the notes held where the player started, with the programs and
-// controllers that FluidSynth's player has just sent for that place.
-void CPlaybackCore::StrikeHeldNotesLocked() {
-    if (m_toStrike.empty()) {
+void CPlaybackCore::Rendered(std::uint64_t play, bool ended) {
+    std::lock_guard lock(m_stateMutex);
+    if (play != m_play) {
         return;
     }
-    const std::vector<SHeldNote> notes = std::exchange(m_toStrike, {});
-    if (m_cutShort.load(std::memory_order_relaxed)) {
-        return;  // a request waits: they would never be heard
+    m_state.deviceSince = Clock::now();
+    if (m_request) {
+        return;  // the tick and the end are the newer request's
     }
-    m_mutedWhileRendering = ApplyMutedLocked() || m_mutedWhileRendering;
-    // As FluidSynth's player hands over its own events.
-    fluid_midi_event_t* event = m_strike.get();
-    fluid_midi_event_set_type(event, kNoteOn);
-    for (const SHeldNote& note : notes) {
-        if (m_appliedMuted.test(note.channel)) {
-            continue;
-        }
-        fluid_midi_event_set_channel(event, note.channel);
-        fluid_midi_event_set_key(event, note.key);
-        fluid_midi_event_set_velocity(event, note.velocity);
-        fluid_synth_handle_midi_event(m_synth, event);
+    m_state.tick = m_sequencer ? m_sequencer->Tick() : m_state.tick;
+    if (ended && !m_state.ended) {
+        m_state.ended = true;
+        Changed();
     }
 }
 
-// Notices the end at the piece's last event rather than when FluidSynth gets
-// there (2 s later, after every voice has died away), and stops the player so
-// that it rings on no further.
-bool CPlaybackCore::FollowTickLocked() {
-    if (!m_player) {
-        return false;
+void CPlaybackCore::Fail(std::uint64_t play, const std::string& reason) {
+    std::lock_guard lock(m_stateMutex);
+    if (play != m_play || m_state.ended || m_state.failure) {
+        return;  // ended on purpose, or too late to matter
     }
-    const int fluidTick = fluid_player_get_current_tick(m_player.get());
-    const std::uint64_t tick =
-        std::max<std::uint64_t>(m_startTick, static_cast<std::uint64_t>(std::max(fluidTick, 0)));
-    const bool stopped = fluid_player_get_status(m_player.get()) != FLUID_PLAYER_PLAYING;
-    {
-        std::lock_guard lock(m_requestMutex);
-        if (m_requests.start || m_requests.halt) {
-            return false;  // the tick and the end are the newer request's
-        }
-        m_currentTick = tick;
-        if (!m_watchingForEnd || (tick < m_totalTicks && !stopped)) {
-            return false;
-        }
-        m_endReached = true;
-    }
-    fluid_player_stop(m_player.get());
-    m_watchingForEnd = false;
-    return true;
+    m_state.failure = reason;
+    Changed();
 }
 
-// FluidSynth's player calls this for every event it plays, inside the render.
-int CPlaybackCore::OnPlayerEvent(void* core, fluid_midi_event_t* event) {
-    auto* self = static_cast<CPlaybackCore*>(core);
-    if (self->m_cutShort.load(std::memory_order_relaxed)) {
-        return FLUID_OK;  // a request waits: the rest of this burst will never be heard
+void CPlaybackCore::Changed() {
+    if (m_changed) {
+        m_changed();
     }
-    // A mute that comes in the middle of a block is heard at once too.
-    self->m_mutedWhileRendering = self->ApplyMutedLocked() || self->m_mutedWhileRendering;
-    const int channel = fluid_midi_event_get_channel(event);
-    if (fluid_midi_event_get_type(event) == kNoteOn && fluid_midi_event_get_velocity(event) > 0 &&
-        channel >= 0 && channel < 16 &&
-        self->m_appliedMuted.test(static_cast<std::size_t>(channel))) {
-        return FLUID_OK;
-    }
-    return fluid_synth_handle_midi_event(self->m_synth, event);
-}
-
-// FluidSynth's player calls this, inside the render, after each block's
-// events that moved its clock on.
-int CPlaybackCore::OnPlayerTick(void* core, int /*tick*/) {
-    static_cast<CPlaybackCore*>(core)->StrikeHeldNotesLocked();
-    return FLUID_OK;
 }
 
 }  // namespace vorlane

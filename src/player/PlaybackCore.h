@@ -1,127 +1,123 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
-#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "core/midi/ChannelRip.h"
-#include "core/midi/HeldNotes.h"
 #include "core/midi/PlayableMidi.h"
-#include "player/SynthEngine.h"
-#include "synth/FluidHandles.h"
+#include "player/AudioDevice.h"
+#include "player/SynthLoad.h"
+#include "synth/PieceSequencer.h"
 
 namespace vorlane {
 
-// What becomes of the notes held across the place a piece starts playing from.
-enum class EHeldNotes {
-    Leave,   // silent until their next note: Play goes on where Stop left it
-    Strike,  // struck again at once: a jump lands with the sound of its new place
-};
-
-// What a block of rendering brought about.
-struct SRenderedBlock {
-    bool ended = false;   // the piece reached its end: TakeEnd() tells it once
-    bool jumped = false;  // the sound changed at once (a jump, a channel muted): what a
-                          // device still holds of the sound before is to be dropped
-    std::string failure;  // why the piece could not be started; empty when it could
-};
-
-// The synthesizer, FluidSynth's player of the piece being played, and the
-// rendering of their sound.
+// The synthesizer and the piece being played, rendered block by block for the
+// Play that owns the sound: each Play has a number, greater than the last
+// one's, and everything asked of the core names the Play it is for. A device
+// rendering for a Play that is over gets silence and is told to close, so it
+// can never carry out what a newer Play asked for; the core is rendered for one
+// Play at a time.
 //
-// Commands never wait for a render: they leave requests that the rendering
-// thread carries out before its next block, between two blocks, where
-// FluidSynth lets a player be made and deleted. A request also cuts a render
-// in progress short: FluidSynth's player hands each event to OnPlayerEvent,
-// which then passes it over, so a burst of millions of events at one tick ends
-// within milliseconds and holds up no one. The core lives as long as anything
-// renders it: the player and each audio session hold a share.
-class CPlaybackCore {
+// Commands never wait for a render: they leave what they ask for, which the
+// next block carries out before it renders, and which cuts short the block
+// under way: the sequencer asks before each event whether to go on, so a burst
+// of millions of events at one tick ends within milliseconds. The core lives
+// as long as anything renders it: the player and each Play's device hold a
+// share.
+class CPlaybackCore : public std::enable_shared_from_this<CPlaybackCore> {
   public:
-    // Starts loading the synthesizer and its SoundFont on a thread of their own.
-    // `soundFont` empty: the desktop's. `polyphony` 0: FluidSynth's default.
-    // Throws CPlayerError when FluidSynth cannot even make its settings.
-    CPlaybackCore(std::filesystem::path soundFont, int polyphony);
+    using Clock = std::chrono::steady_clock;
+
+    // Where the Play asked about stands.
+    struct SPlayState {
+        bool ended = false;                  // the piece has reached its last event
+        std::optional<std::string> failure;  // why the Play cannot go on
+        std::uint64_t tick = 0;              // reached by the last block rendered
+        double queuedSeconds = 0;            // what its device holds
+        // Since when the device has held on to its thread (opening it counts);
+        // none while it renders.
+        std::optional<Clock::time_point> deviceSince;
+    };
+
+    // `changed` is called, from a device's thread, when a Play ends or fails;
+    // it must return at once.
+    CPlaybackCore(std::shared_ptr<CSynthLoad> synth, std::function<void()> changed);
     ~CPlaybackCore();
     CPlaybackCore(const CPlaybackCore&) = delete;
     CPlaybackCore& operator=(const CPlaybackCore&) = delete;
 
-    double SampleRate() const { return m_engine.SampleRate(); }
-    // Waits for the synthesizer and its SoundFont. Throws CPlayerError, again
-    // on every call, when they could not be loaded.
-    void WaitUntilReady();
-
-    // Plays `piece` from `fromTick` on a synthesizer in its initial state, each
-    // channel's program, controllers and pitch bend as they stand at that tick;
-    // what played before stops. The end is reached at the piece's last event.
-    // With EHeldNotes::Strike the notes held at that tick are struck in the
-    // first block, after the programs and controllers, except on muted
-    // channels; their own note-offs end them later.
-    void Start(std::shared_ptr<const CPlayableMidi> piece, std::uint64_t fromTick,
-               EHeldNotes held = EHeldNotes::Leave);
-    // Stops playing and silences every voice. Returns the tick reached.
-    std::uint64_t Halt();
+    // Play `play` plays `piece` from `tick` on a synthesizer in its initial
+    // state, each channel's program, controllers and pitch bend as they stand
+    // there: with EHeldNotes::Strike the notes held there are struck too, but on
+    // muted channels. Any older Play is over. The synthesizer has loaded.
+    void Begin(std::uint64_t play, std::shared_ptr<const CPlayableMidi> piece, std::uint64_t tick,
+               EHeldNotes held);
+    // Play `play` goes on from `tick`, as Begin has it with the notes struck.
+    void JumpTo(std::uint64_t play, std::uint64_t tick);
+    // Play `play` is over, unless it has ended by itself: its device drops
+    // what it holds and closes. Returns where it stood.
+    SPlayState End(std::uint64_t play);
+    SPlayState State(std::uint64_t play) const;
     // The channels' new notes are passed over and their sounding notes cut
     // (sustain pedal or not); all else of theirs still reaches the synthesizer.
     void SetMuted(CChannelSet channels);
-    // Carries out a Halt now, when nothing renders any more: the player is
-    // deleted on the calling thread. A Start is left for the next render.
-    void Settle();
 
-    // The tick reached by the last rendered block, or where a Start starts.
-    std::uint64_t CurrentTick() const { return m_currentTick; }
-    // True once after a block reached the end of the piece; FluidSynth's player
-    // is then stopped, and the voices ring out.
-    bool TakeEnd();
-
-    // Renders the next frames, left and right interleaved. On a device's thread.
-    SRenderedBlock Render(std::span<float> interleaved);
+    // What Play `play`'s device plays. The core counts the sources that live.
+    std::shared_ptr<CAudioSource> SourceFor(std::uint64_t play);
+    // Waits up to `limit` for every source to go; true once none lives.
+    bool WaitForNoSource(std::chrono::milliseconds limit);
+    // `changed` is called no more, once a call under way has returned.
+    void Detach();
 
   private:
-    struct SStart {
-        std::shared_ptr<const CPlayableMidi> piece;
+    class CSource;
+    struct SRequest {
+        std::shared_ptr<const CPlayableMidi> piece;  // none: a jump in the piece playing
         std::uint64_t tick = 0;
-        EHeldNotes held = EHeldNotes::Leave;
-    };
-    struct SRequests {
-        std::optional<SStart> start;
-        bool halt = false;
+        EHeldNotes held = EHeldNotes::Strike;
     };
 
-    SRenderedBlock CarryOutRequestsLocked();
-    void StopPlayerLocked();
-    std::string StartPlayerLocked(const SStart& start);
-    bool ApplyMutedLocked();
-    void StrikeHeldNotesLocked();
-    bool FollowTickLocked();
-    static int OnPlayerEvent(void* core, fluid_midi_event_t* event);
-    static int OnPlayerTick(void* core, int tick);
+    EAfterBlock Render(std::uint64_t play, std::span<float> interleaved, double queuedSeconds);
+    void Fail(std::uint64_t play, const std::string& reason);
+    void LetGoOf(std::uint64_t play);
+    std::optional<SRequest> TakeRequest(std::uint64_t play, double queuedSeconds, bool& over);
+    bool CarryOut(std::uint64_t play, const SRequest& request);
+    bool RenderBlock(std::span<float> interleaved);
+    bool StepSequencer();
+    bool ApplyMuted();
+    void Rendered(std::uint64_t play, bool ended);
+    void Changed();
 
-    CSynthEngine m_engine;  // first: it outlives the player below
-    std::atomic<fluid_synth_t*> m_synth{nullptr};
+    const std::shared_ptr<CSynthLoad> m_synthLoad;
+    fluid_synth_t* m_synth = nullptr;     // once loaded
     std::atomic<bool> m_cutShort{false};  // a request waits: the burst under way is passed over
     std::atomic<unsigned long> m_muted{0};
 
-    std::mutex m_renderMutex;  // a block, and the player and fields below, on one thread at a time
-    CPlayerPtr m_player;
-    std::uint64_t m_startTick = 0;
-    std::uint64_t m_totalTicks = 0;
-    bool m_watchingForEnd = false;
+    // The rendering: one block at a time, and the fields below on its thread.
+    std::mutex m_renderMutex;
+    std::shared_ptr<const CPlayableMidi> m_piece;
+    std::unique_ptr<CPieceSequencer> m_sequencer;
+    std::uint64_t m_sequencerPlay = 0;   // the Play the sequencer is for
+    int m_framesIntoBlock = 0;           // of the sequencer's block
     CChannelSet m_appliedMuted;          // the channels whose notes have been cut
-    bool m_mutedWhileRendering = false;  // a mute came in the middle of a block
-    std::vector<SHeldNote> m_toStrike;   // once FluidSynth's player has sent what comes before
-    CMidiEventPtr m_strike;              // what carries each of them to the synthesizer
+    bool m_mutedWhileRendering = false;  // what the device holds is to be dropped
 
-    std::mutex m_requestMutex;  // the requests and the tick reached; never held for long
-    SRequests m_requests;
-    std::atomic<std::uint64_t> m_currentTick{0};
-    bool m_endReached = false;
+    // The Plays: never held for long.
+    mutable std::mutex m_stateMutex;
+    std::uint64_t m_play = 0;  // the Play the sound is for; older ones are over
+    std::optional<SRequest> m_request;
+    SPlayState m_state;
+    std::function<void()> m_changed;
+    std::condition_variable m_sourceGone;
+    int m_sources = 0;
 };
 
 }  // namespace vorlane

@@ -6,7 +6,7 @@ CPlayerWatcher::CPlayerWatcher(Check check)
     : m_check(std::move(check)), m_thread(&CPlayerWatcher::Run, this) {}
 
 CPlayerWatcher::~CPlayerWatcher() {
-    Stop();
+    End();
 }
 
 void CPlayerWatcher::Wake() {
@@ -15,10 +15,10 @@ void CPlayerWatcher::Wake() {
     m_changed.notify_all();
 }
 
-void CPlayerWatcher::Stop() {
+void CPlayerWatcher::End() {
     {
         std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        m_ending = true;
         m_changed.notify_all();
     }
     if (m_thread.joinable()) {
@@ -28,11 +28,11 @@ void CPlayerWatcher::Stop() {
 
 void CPlayerWatcher::Run() {
     std::unique_lock lock(m_mutex);
-    while (!m_stopping) {
+    while (!m_ending) {
         lock.unlock();
         const std::optional<Clock::time_point> next = m_check();
         lock.lock();
-        const auto woken = [&] { return m_stopping || m_woken; };
+        const auto woken = [&] { return m_ending || m_woken; };
         if (next) {
             m_changed.wait_until(lock, *next, woken);
         } else {

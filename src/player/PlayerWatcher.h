@@ -31,8 +31,8 @@ class CPlayerWatcher {
 
     // Any thread may wake it; it never waits for the check.
     void Wake();
-    // Joins the thread; no check runs afterwards.
-    void Stop();
+    // Ends the thread once a check under way is done; none runs afterwards.
+    void End();
 
   private:
     void Run();
@@ -41,7 +41,7 @@ class CPlayerWatcher {
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_woken = false;
-    bool m_stopping = false;
+    bool m_ending = false;
     std::thread m_thread;
 };
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "player/DesktopAudio.h"
-#include "synth/PlayerError.h"
+#include "player/PlayerError.h"
 
 namespace vorlane {
 

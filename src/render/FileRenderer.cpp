@@ -2,15 +2,14 @@
 
 #include <fluidsynth.h>
 
-#include <mutex>
 #include <string>
 
-#include "core/files/FileNames.h"
 #include "core/midi/PlayableMidi.h"
-#include "render/PieceSequencer.h"
+#include "render/AudioFile.h"
 #include "synth/FluidHandles.h"
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
+#include "synth/PieceSequencer.h"
+#include "synth/SynthError.h"
 #include "synth/SynthSetup.h"
 
 namespace vorlane {
@@ -40,31 +39,15 @@ constexpr int kSustainPedal = 64;
 constexpr int kSostenutoPedal = 66;
 constexpr int kChannels = 16;
 
-// FluidSynth fills tables shared by every synthesizer when the first one is
-// made, and lets a second thread go on before it has finished: renderers,
-// which make each worker's first synthesizer, are made one at a time.
-std::mutex g_makingRenderer;
-// libsndfile keeps what went wrong with an open that failed in one buffer of
-// the whole process: files are opened one at a time, so that two renders
-// that fail at once do not write it together.
-std::mutex g_openingFile;
-
-struct CRendererDeleter {
-    void operator()(fluid_file_renderer_t* renderer) const { delete_fluid_file_renderer(renderer); }
-};
-using CFileRendererPtr = std::unique_ptr<fluid_file_renderer_t, CRendererDeleter>;
-
-// Each kind of audio file: its usual extension, and FluidSynth's name for it
-// (after libsndfile's extensions: Ogg is "oga").
+// Each kind of audio file and its usual extension.
 struct SAudioFileKind {
     EAudioFileType type;
     const char* extension;
-    const char* fluidType;
 };
 constexpr SAudioFileKind kAudioFileKinds[] = {
-    {EAudioFileType::Wav, "wav", "wav"},
-    {EAudioFileType::Flac, "flac", "flac"},
-    {EAudioFileType::Ogg, "ogg", "oga"},
+    {EAudioFileType::Wav, "wav"},
+    {EAudioFileType::Flac, "flac"},
+    {EAudioFileType::Ogg, "ogg"},
 };
 
 const SAudioFileKind& KindOf(EAudioFileType type) {
@@ -91,40 +74,6 @@ std::string Said(const CMessageCapture& said) {
     return said.Text("FluidSynth gave no reason.");
 }
 
-// FluidSynth's words name the file by the path it was given; the person knows
-// it by the name it is to have, shown safely.
-std::string SaidAbout(const SRenderTarget& target, const CMessageCapture& capture) {
-    std::string said = Said(capture);
-    const std::string& path = target.path.native();
-    const std::string name = Quoted(target.name);
-    for (std::size_t at = said.find(path); !path.empty() && at != std::string::npos;
-         at = said.find(path, at + name.size())) {
-        said.replace(at, path.size(), name);
-    }
-    return said;
-}
-
-[[noreturn]] void ThrowWriteError(const SRenderTarget& target, const CMessageCapture& said) {
-    const std::error_code reason =
-        target.whyWritesFail ? target.whyWritesFail() : std::error_code();
-    throw CPlayerError("Cannot write the audio file " + Quoted(target.name) + ": " +
-                       (reason ? reason.message() + "." : SaidAbout(target, said)));
-}
-
-// FluidSynth's renderer for the piece's synthesizer, its audio file opened.
-CFileRendererPtr OpenFileRenderer(fluid_synth_t* synth, const SRenderTarget& target,
-                                  const CMessageCapture& said) {
-    CFileRendererPtr renderer;
-    {
-        const std::lock_guard lock(g_openingFile);
-        renderer.reset(new_fluid_file_renderer(synth));
-    }
-    if (!renderer) {
-        ThrowWriteError(target, said);
-    }
-    return renderer;
-}
-
 // A synthesizer for one piece, lent the SoundFont loaded once: each piece
 // starts from a new synthesizer's state (its clock too, which places every
 // event in its block), so a piece renders to the same bytes whatever was
@@ -135,7 +84,7 @@ class CPieceSynth {
         const CMessageCapture said;
         m_synth.reset(new_fluid_synth(settings));
         if (!m_synth || fluid_synth_add_sfont(m_synth.get(), soundFont) == FLUID_FAILED) {
-            throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
+            throw CSynthError("FluidSynth could not make a synthesizer: " + Said(said));
         }
     }
     // Given back before the synthesizer goes, which would unload it otherwise.
@@ -189,28 +138,25 @@ class CPieceEnd {
     std::int64_t m_endMsec = -1;  // none yet
 };
 
-// FluidSynth's player, block by block: it runs at the start of each block,
-// inside its render, so what it sends there sounds from the next block on,
-// and it finds the voices that block started with. Here it runs after the
-// block, to the same effect.
+// FluidSynth's player, block by block, and its end: it finds the voices that
+// each block started with.
 class CPiecePlayer {
   public:
     enum class EStep { Goes, Ended, Stopped };
 
-    CPiecePlayer(const CPlayableMidi& piece, fluid_synth_t* synth, int blockFrames)
-        : m_synth(synth), m_sequencer(piece, synth), m_end(synth), m_blockFrames(blockFrames) {}
+    CPiecePlayer(const CPlayableMidi& piece, fluid_synth_t* synth)
+        : m_synth(synth), m_sequencer(piece, synth, kSampleRate), m_end(synth) {}
 
-    // What the player does at the start of `block`, once it is rendered:
-    // whether that was the piece's last block, or `stop` stopped it.
-    EStep AfterBlock(std::uint64_t block, const RenderStop& stop) {
+    // What the player does at the start of the block just rendered: whether
+    // that was the piece's last block, or `stop` stopped it.
+    EStep AfterBlock(const RenderStop& stop) {
         const int voicesBefore = fluid_synth_get_active_voice_count(m_synth);
-        const std::int64_t msec = MsecAt(block);
-        if (!m_sequencer.SendUntil(msec, stop)) {
+        if (!m_sequencer.Step(stop)) {
             return EStep::Stopped;
         }
         const int voices =
             m_voicesAtStart + fluid_synth_get_active_voice_count(m_synth) - voicesBefore;
-        if (m_end.ReachedAt(msec, m_sequencer.Done(), voices)) {
+        if (m_end.ReachedAt(m_sequencer.Msec(), m_sequencer.Done(), voices)) {
             return EStep::Ended;
         }
         m_voicesAtStart = fluid_synth_get_active_voice_count(m_synth);
@@ -218,17 +164,9 @@ class CPiecePlayer {
     }
 
   private:
-    // The player's clock at the start of `block`: whole milliseconds.
-    std::int64_t MsecAt(std::uint64_t block) const {
-        const auto frames = block * static_cast<std::uint64_t>(m_blockFrames);
-        return static_cast<std::int64_t>(kMillisecondsPerSecond * static_cast<double>(frames) /
-                                         kSampleRate);
-    }
-
     fluid_synth_t* m_synth;
     CPieceSequencer m_sequencer;
     CPieceEnd m_end;
-    int m_blockFrames;
     int m_voicesAtStart = 0;  // as the player's next clock tick finds them
 };
 
@@ -242,22 +180,14 @@ struct CFileRenderer::CImpl {
     CSettingsPtr settings;
     CSynthPtr owner;  // holds the SoundFont that each piece's synthesizer borrows
     fluid_sfont_t* soundFont = nullptr;
-    int blockFrames = 64;
 };
 
 CFileRenderer::CFileRenderer(const std::filesystem::path& soundFont)
     : m_impl(std::make_unique<CImpl>()) {
-    const std::lock_guard lock(g_makingRenderer);
     m_impl->settings = MakeSettings(0);
     fluid_settings_t* settings = m_impl->settings.get();
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
-    fluid_settings_getint(settings, "audio.period-size", &m_impl->blockFrames);
-    const CMessageCapture said;
-    m_impl->owner.reset(new_fluid_synth(settings));
-    if (!m_impl->owner) {
-        throw CPlayerError("FluidSynth could not make a synthesizer: " + Said(said));
-    }
-    LoadSoundFont(m_impl->owner.get(), ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
+    m_impl->owner = MakeSynthesizer(settings, ChooseSoundFont(soundFont, DesktopSoundFontSearch()));
     m_impl->soundFont = fluid_synth_get_sfont(m_impl->owner.get(), 0);
 }
 
@@ -268,27 +198,25 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
                                 const RenderStop& stop) {
     // First, so that it also takes what FluidSynth says as the piece's
     // synthesizer goes (a warning for each channel, once its SoundFont is given back).
-    const CMessageCapture said;
-    const CPlayableMidi piece = PreparePlayableMidi(midi);
-    fluid_settings_setstr(m_impl->settings.get(), "audio.file.name", target.path.c_str());
-    fluid_settings_setstr(m_impl->settings.get(), "audio.file.type", KindOf(type).fluidType);
-
+    const CMessageCapture chatter;
+    const CPlayableMidi piece = PreparePlayableMidi(midi, EJumps::FromTheStart);
     const CPieceSynth pieceSynth(m_impl->settings.get(), m_impl->soundFont);
     fluid_synth_t* synth = pieceSynth.Get();
-    const CFileRendererPtr renderer = OpenFileRenderer(synth, target, said);
-    CPiecePlayer player(piece, synth, m_impl->blockFrames);
+    CAudioFile file(target, type, kSampleRate);
+    CPiecePlayer player(piece, synth);
     const double pieceSeconds = piece.tempoMap.TicksToMs(piece.totalTicks) / kMillisecondsPerSecond;
-    const double blockSeconds = m_impl->blockFrames / kSampleRate;
+    constexpr int kBlockFrames = CPieceSequencer::kBlockFrames;
+    constexpr double kBlockSeconds = kBlockFrames / kSampleRate;
     SRendered rendered;
     for (std::uint64_t block = 0;; ++block) {
         if (stop && stop()) {
             return rendered;
         }
-        if (fluid_file_renderer_process_block(renderer.get()) != FLUID_OK) {
-            ThrowWriteError(target, said);
-        }
-        rendered.seconds = static_cast<double>(block + 1) * blockSeconds;
-        const CPiecePlayer::EStep step = player.AfterBlock(block, stop);
+        // As FluidSynth's file renderer renders a block.
+        const std::span<float> sound = file.Next(kBlockFrames);
+        fluid_synth_write_float(synth, kBlockFrames, sound.data(), 0, 2, sound.data(), 1, 2);
+        rendered.seconds = static_cast<double>(block + 1) * kBlockSeconds;
+        const CPiecePlayer::EStep step = player.AfterBlock(stop);
         if (step == CPiecePlayer::EStep::Stopped) {
             return rendered;
         }
@@ -303,6 +231,7 @@ SRendered CFileRenderer::Render(std::span<const std::uint8_t> midi, const SRende
             }
         }
     }
+    file.Finish();
     rendered.complete = true;
     return rendered;
 }

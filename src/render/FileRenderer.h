@@ -59,7 +59,7 @@ struct SRendered {
 class CFileRenderer {
   public:
     // `soundFont` empty: the desktop's General MIDI SoundFont. Throws
-    // CPlayerError when there is none or it cannot be loaded.
+    // CSynthError when there is none or it cannot be loaded.
     explicit CFileRenderer(const std::filesystem::path& soundFont = {});
     ~CFileRenderer();
     CFileRenderer(const CFileRenderer&) = delete;
@@ -69,7 +69,7 @@ class CFileRenderer {
     // them) into `target`, to the end of its sound, reverb included, and never
     // longer than the piece's length by its tempo map and the time its sound
     // may ring on after it. Throws CMidiFileError when the player would refuse
-    // the piece, and CPlayerError naming the target and the reason when the
+    // the piece, and CSynthError naming the target and the reason when the
     // file cannot be written.
     SRendered Render(std::span<const std::uint8_t> midi, const SRenderTarget& target,
                      EAudioFileType type, const RenderProgress& progress = {},

@@ -1,20 +1,35 @@
 #include "synth/SynthSetup.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "synth/MessageCapture.h"
-#include "synth/PlayerError.h"
 #include "synth/SoundFontLocator.h"
+#include "synth/SynthError.h"
 
 namespace vorlane {
 
 namespace {
 
+std::mutex g_makingSynthesizers;
+
 [[noreturn]] void ThrowLoadError(const std::filesystem::path& soundFont,
                                  const std::string& reason) {
-    throw CPlayerError("The SoundFont \"" + soundFont.string() +
-                       "\" could not be loaded: " + reason);
+    throw CSynthError("The SoundFont \"" + soundFont.string() +
+                      "\" could not be loaded: " + reason);
+}
+
+void LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& soundFont) {
+    const CMessageCapture said;
+    // Checked first: for what is no SoundFont, FluidSynth's last resort (the DLS
+    // loader of libinstpatch) prints its complaints straight to the terminal.
+    if (!fluid_is_soundfont(soundFont.c_str())) {
+        ThrowLoadError(soundFont, said.Text("it is missing, unreadable or no SoundFont."));
+    }
+    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
+        ThrowLoadError(soundFont, said.Text("FluidSynth gave no reason."));
+    }
 }
 
 }  // namespace
@@ -23,19 +38,13 @@ CSettingsPtr MakeSettings(int polyphony) {
     const CMessageCapture said;
     CSettingsPtr settings(new_fluid_settings());
     if (!settings) {
-        throw CPlayerError("FluidSynth could not set itself up: " +
-                           said.Text("it gave no reason."));
+        throw CSynthError("FluidSynth could not set itself up: " + said.Text("it gave no reason."));
     }
     // Samples load as instruments are chosen: a large SoundFont then loads in a
     // fraction of the time and memory.
     fluid_settings_setint(settings.get(), "synth.dynamic-sample-loading", 1);
     // Pinning tens of megabytes in memory is not worth a warning when it fails.
     fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
-    // FluidSynth's player keeps time by the samples rendered, not by a timer
-    // thread of its own: its events then reach the synthesizer inside the
-    // rendering call, where the player's and the renderer's code can see them,
-    // and a file renders as fast as the machine allows.
-    fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
     if (polyphony > 0) {
         fluid_settings_setint(settings.get(), "synth.polyphony", polyphony);
     }
@@ -50,19 +59,19 @@ std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested,
     if (std::optional<std::filesystem::path> found = LocateSoundFont(search)) {
         return *found;
     }
-    throw CPlayerError(NoSoundFontMessage(search));
+    throw CSynthError(NoSoundFontMessage(search));
 }
 
-void LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& soundFont) {
+CSynthPtr MakeSynthesizer(fluid_settings_t* settings, const std::filesystem::path& soundFont) {
+    const std::lock_guard lock(g_makingSynthesizers);
     const CMessageCapture said;
-    // Checked first: for what is no SoundFont, FluidSynth's last resort (the DLS
-    // loader of libinstpatch) prints its complaints straight to the terminal.
-    if (!fluid_is_soundfont(soundFont.c_str())) {
-        ThrowLoadError(soundFont, said.Text("it is missing, unreadable or no SoundFont."));
+    CSynthPtr synth(new_fluid_synth(settings));
+    if (!synth) {
+        throw CSynthError("FluidSynth could not make a synthesizer: " +
+                          said.Text("it gave no reason."));
     }
-    if (fluid_synth_sfload(synth, soundFont.c_str(), 1) == FLUID_FAILED) {
-        ThrowLoadError(soundFont, said.Text("FluidSynth gave no reason."));
-    }
+    LoadSoundFont(synth.get(), soundFont);
+    return synth;
 }
 
 }  // namespace vorlane

@@ -11,16 +11,19 @@ namespace vorlane {
 // with, whether it plays through the desktop or renders into a file.
 
 // FluidSynth's settings with the program's choices. `polyphony` 0: FluidSynth's
-// default number of voices. Throws CPlayerError.
+// default number of voices. Throws CSynthError.
 CSettingsPtr MakeSettings(int polyphony);
 
 // `requested`, or when it is empty the first General MIDI SoundFont that
-// `search` finds. Throws CPlayerError, saying what to install, when there is none.
+// `search` finds. Throws CSynthError, saying what to install, when there is none.
 std::filesystem::path ChooseSoundFont(const std::filesystem::path& requested,
                                       const CSoundFontSearch& search);
 
-// Loads the SoundFont into the synthesizer. Throws CPlayerError with
-// FluidSynth's own words when it cannot.
-void LoadSoundFont(fluid_synth_t* synth, const std::filesystem::path& soundFont);
+// A synthesizer made with `settings`, the SoundFont loaded into it. They are
+// made one at a time in the process: FluidSynth fills tables that every
+// synthesizer shares when it makes the first one, and lets a second thread go
+// on before it has finished; its SoundFonts share a cache. Throws CSynthError
+// with FluidSynth's own words.
+CSynthPtr MakeSynthesizer(fluid_settings_t* settings, const std::filesystem::path& soundFont);
 
 }  // namespace vorlane

@@ -60,6 +60,10 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
             throw vorlane::CPlayerError("Cannot open \"" + m_script.fileName + "\": it is gone.");
         }
     }
+    void OfferPiece(const std::string& name, const vorlane::SWorkingCopyStamp& /*stamp*/,
+                    std::shared_ptr<const vorlane::CPlayableMidi> /*piece*/) override {
+        Log(QStringLiteral("offer=") + QString::fromStdString(name));
+    }
     void Close() override { Command("Close"); }
     void Play() override { Command("Play"); }
     void Stop() override { Command("Stop"); }

@@ -12,7 +12,7 @@
 #include "core/files/FileNames.h"
 #include "core/midi/MidiFileError.h"
 #include "render/FileRenderer.h"
-#include "synth/PlayerError.h"
+#include "synth/SynthError.h"
 
 using namespace vorlane;
 using namespace vorlane::cli;
@@ -346,7 +346,7 @@ class TestCliRender : public QObject {
         try {
             renderer.Render(Bytes8(OneSecondOfNotes({1})), target, EAudioFileType::Wav);
             QFAIL("rendered into a folder that does not exist");
-        } catch (const CPlayerError& error) {
+        } catch (const CSynthError& error) {
             QVERIFY2(QString(error.what()).contains(QString::fromStdString(target.string())),
                      error.what());
         }

@@ -492,37 +492,48 @@ pitch_levels() { # recording, since, frequency
 }
 at_most() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a != "none" && a <= b) }'; }
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a >= b) }'; }
+# Whether a level after stayed within 6 dB of the level before.
+held_on() { at_least "$2" "$(awk -v b="$1" 'BEGIN { print b - 6 }')"; }
+# Runs the command after the recording while 1.5 s are recorded from just
+# before it; `acted` holds the time it ran.
+record_while() { # recording, command...
+  local recording=$1
+  shift
+  record_in_background 1.5 "$recording"
+  acted=$(date +%s.%N)
+  "$@"
+  finish_recording "$recording"
+}
+
+# Ticks or unticks Mute while 1.5 s are recorded, and reads the levels of
+# channel 4's A4 and channel 9's E5 around it (a4_before, a4_after, a4_gone,
+# a4_comes; e5_before, e5_after).
+toggle_mute_by_ear() { # recording
+  record_while "$1" press alt+m
+  read -r a4_before a4_after a4_gone a4_comes <<<"$(pitch_levels "$1" "$acted" $a4)"
+  read -r e5_before e5_after _ _ <<<"$(pitch_levels "$1" "$acted" $e5)"
+}
 
 # Ticked: channel 4's A4 is gone at once, channel 9's E5 plays on. (The
 # player drops what the sound server holds, so the piece jumps ahead by that.)
-record_in_background 1.5 "$work/mute-ticked.raw"
-ticked=$(date +%s.%N)
-press alt+m
-finish_recording "$work/mute-ticked.raw"
-read -r a4_before _ a4_gone _ <<<"$(pitch_levels "$work/mute-ticked.raw" "$ticked" $a4)"
-read -r e5_before e5_after _ _ <<<"$(pitch_levels "$work/mute-ticked.raw" "$ticked" $e5)"
+toggle_mute_by_ear "$work/mute-ticked.raw"
 echo "Mute ticked: channel 4's A4 from $a4_before dB gone after $a4_gone s;" \
   "channel 9's E5 $e5_before dB before, $e5_after dB after"
 at_least "$a4_before" -40 || fail "channel 4's A4 was not heard before Mute ($a4_before dB)"
 at_most "$a4_gone" "$latency_limit" ||
   fail "Mute took $a4_gone s to silence channel 4 (expected at most $latency_limit s)"
-at_least "$e5_after" "$(awk -v b="$e5_before" 'BEGIN { print b - 6 }')" ||
+held_on "$e5_before" "$e5_after" ||
   fail "Mute of channel 4 took channel 9 with it (E5 $e5_before dB before, $e5_after dB after)"
 
 # Unticked: A4 comes back with channel 4's next note (every 250 ms), heard
 # after what the sound server holds (190 ms): nothing is dropped here.
-record_in_background 1.5 "$work/mute-unticked.raw"
-unticked=$(date +%s.%N)
-press alt+m
-finish_recording "$work/mute-unticked.raw"
-read -r _ a4_after _ a4_comes <<<"$(pitch_levels "$work/mute-unticked.raw" "$unticked" $a4)"
-read -r e5_before e5_after _ _ <<<"$(pitch_levels "$work/mute-unticked.raw" "$unticked" $e5)"
+toggle_mute_by_ear "$work/mute-unticked.raw"
 echo "Mute unticked: channel 4's A4 back after $a4_comes s at $a4_after dB;" \
   "channel 9's E5 $e5_before dB before, $e5_after dB after"
 at_least "$a4_after" -40 || fail "channel 4's A4 did not come back after Mute ($a4_after dB)"
 at_most "$a4_comes" "$(awk -v l="$latency_limit" 'BEGIN { print l + 0.45 }')" ||
   fail "channel 4 took $a4_comes s to come back after Mute"
-at_least "$e5_after" "$(awk -v b="$e5_before" 'BEGIN { print b - 6 }')" ||
+held_on "$e5_before" "$e5_after" ||
   fail "channel 9 faltered as channel 4 came back (E5 $e5_before dB before, $e5_after dB after)"
 press alt+s
 
@@ -538,12 +549,9 @@ eval "$(xdotool getwindowgeometry --shell "$main_window" | grep -E '^(X|Y|WIDTH|
 bar_x=$((X + (133 * 4 + 153 * 3) * WIDTH / (4 * 293)))
 bar_y=$((Y + (29 * 2 + 9) * HEIGHT / (2 * 73)))
 xdotool mousemove --sync "$bar_x" "$bar_y"
-record_in_background 1.5 "$work/jump.raw"
-clicked=$(date +%s.%N)
-xdotool click 1
-finish_recording "$work/jump.raw"
-read -r _ e5_after _ e5_comes <<<"$(pitch_levels "$work/jump.raw" "$clicked" $e5)"
-read -r a4_before _ a4_gone _ <<<"$(pitch_levels "$work/jump.raw" "$clicked" $a4)"
+record_while "$work/jump.raw" xdotool click 1
+read -r _ e5_after _ e5_comes <<<"$(pitch_levels "$work/jump.raw" "$acted" $e5)"
+read -r a4_before _ a4_gone _ <<<"$(pitch_levels "$work/jump.raw" "$acted" $a4)"
 echo "A click at three quarters of the bar: E5 after $e5_comes s at $e5_after dB;" \
   "A4 from $a4_before dB gone after $a4_gone s"
 at_least "$a4_before" -40 || fail "the first half's A4 was not heard before the click ($a4_before dB)"

@@ -28,6 +28,7 @@ inline vorlane::CFluidPlayerOptions OfflineOptions(vorlane::test::COfflineAudio&
     vorlane::CFluidPlayerOptions options;
     options.audioDevice = audio.Factory();
     options.audioStallLimit = std::chrono::hours(1);  // the test takes its time between blocks
+    options.closingGrace = {};                        // its devices close when it renders
     return options;
 }
 

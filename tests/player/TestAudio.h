@@ -16,7 +16,8 @@ struct CPacedState;
 
 // Devices whose sound the test asks for on its own thread, block by block as a
 // sound card would, so that what is rendered is exact and the same every run.
-// When no device is open (nothing plays) the test gets silence.
+// A device is open from its Play until the player ends the Play; when none is
+// open the test gets silence.
 class COfflineAudio {
   public:
     COfflineAudio();
@@ -24,10 +25,9 @@ class COfflineAudio {
     COfflineAudio(const COfflineAudio&) = delete;
     COfflineAudio& operator=(const COfflineAudio&) = delete;
 
-    AudioDeviceFactory Factory();
+    PlayOnDevice Factory();
     // The next `frames` frames of the device open now, left and right
-    // interleaved, asked for in FluidSynth's 64-frame blocks. A device the
-    // player has made is waited for until it is open.
+    // interleaved, asked for in FluidSynth's 64-frame blocks.
     std::vector<float> Render(std::size_t frames);
     std::vector<float> RenderMs(double ms);
     double SampleRate() const;
@@ -53,7 +53,7 @@ class CPacedAudio {
     CPacedAudio(const CPacedAudio&) = delete;
     CPacedAudio& operator=(const CPacedAudio&) = delete;
 
-    AudioDeviceFactory Factory();
+    PlayOnDevice Factory();
     // Every open device fails, as when its sound server goes away: "the test's
     // sound device has vanished."
     void Vanish();
@@ -62,8 +62,7 @@ class CPacedAudio {
     void Stall(bool stalled);
     // The devices opened from now on fail to open, saying `why`; "" opens them again.
     void RefuseToOpen(const std::string& why);
-    // The devices that exist: made for a Play, and not yet closed (a closing
-    // one until its thread has ended).
+    // The devices that exist: made for a Play, and whose thread has not ended.
     int Existing() const;
 
   private:

@@ -22,6 +22,7 @@ constexpr double kE5 = 659.255;  // key 76
 constexpr double kC3 = 130.813;  // key 48
 constexpr double kC4 = 261.626;  // key 60
 constexpr double kC5 = 523.251;  // key 72
+constexpr double kD4 = 293.665;  // key 60 bent up by the default range
 constexpr double kD5 = 587.330;  // key 72 bent up by the full default range, two semitones
 
 constexpr std::uint32_t kQuarter = 480;  // 500 ms at the default tempo
@@ -355,6 +356,33 @@ class TestPlayerControl : public QObject {
                 playing.PowerAt(ended, pitch) < e5 / 1000,
                 qPrintable(QString("%1 Hz: %2").arg(pitch).arg(playing.PowerAt(ended, pitch))));
         }
+    }
+
+    // A jump sets each channel's registered parameters as the events before it
+    // did, in their order: here a bend range of 12 semitones, so that the note
+    // held there, bent all the way up, sounds an octave higher, C5, as it does
+    // from the start, and not D4, as under the default range.
+    void aJumpKeepsTheParametersSet() {
+        CMidiBuilder piece = Ocarinas({0});
+        piece.Control(0, 0, 101, 0)
+            .Control(0, 0, 100, 0)
+            .Control(0, 0, 6, 12)
+            .Control(0, 0, 38, 0)
+            .Raw(0, {0xE0, 0x7F, 0x7F})
+            .Note(0, 0, 60, 100, 16 * kQuarter);
+        CPlaying playing(piece.Bytes());
+        playing.Render(300);
+        const double fromTheStart = playing.PowerAt(playing.Render(300), kC5);
+
+        playing.player.Seek(4000);
+        playing.Render(100);
+        const std::vector<float> there = playing.Render(300);
+
+        const double c5 = playing.PowerAt(there, kC5);
+        QVERIFY2(fromTheStart > 1e-5 && c5 > fromTheStart / 2,
+                 qPrintable(QString("C5 %1, from the start %2").arg(c5).arg(fromTheStart)));
+        QVERIFY2(playing.PowerAt(there, kD4) < c5 / 100,
+                 qPrintable(QString::number(playing.PowerAt(there, kD4))));
     }
 
     // Play after Stop goes on as it was left: the notes held across the stop

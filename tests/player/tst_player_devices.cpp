@@ -1,6 +1,6 @@
 // The desktop's sound device, with the sound libraries stood in for: this
 // program is linked with --wrap for libpulse-simple's calls, ALSA's open,
-// write and delay, FluidSynth's new_fluid_player and the start of a
+// write and delay, FluidSynth's new_fluid_midi_event and the start of a
 // std::thread (see CMakeLists.txt), so that each can fail on purpose. Every
 // stream opened is freed whatever fails, the queued sound is measured from
 // either library, and each way the sound can stop reaches the player's poster
@@ -36,7 +36,7 @@ struct SFake {
     const char* alsaDevice = nullptr;   // opened instead of ALSA's default
     int alsaWriteError = 0;             // 0: writes pass
     long alsaDelayFrames = -1;          // -1: ALSA's own
-    bool playersFail = false;
+    bool piecesFail = false;            // FluidSynth cannot make the event that carries a piece's
     int streamsOpened = 0;
     int streamsFreed = 0;
     int pulseWrites = 0;
@@ -145,16 +145,16 @@ int __wrap_snd_pcm_delay(snd_pcm_t* pcm, snd_pcm_sframes_t* delay) {
     return __real_snd_pcm_delay(pcm, delay);
 }
 
-fluid_player_t* __real_new_fluid_player(fluid_synth_t* synth);
-fluid_player_t* __wrap_new_fluid_player(fluid_synth_t* synth) {
+fluid_midi_event_t* __real_new_fluid_midi_event();
+fluid_midi_event_t* __wrap_new_fluid_midi_event() {
     {
         std::lock_guard lock(g_mutex);
-        if (g_fake.playersFail) {
+        if (g_fake.piecesFail) {
             fluid_log(FLUID_ERR, "Out of memory");
             return nullptr;
         }
     }
-    return __real_new_fluid_player(synth);
+    return __real_new_fluid_midi_event();
 }
 
 // std::thread::_M_start_thread: the one function every std::thread starts through.
@@ -174,19 +174,22 @@ void __wrap__ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_
 
 namespace {
 
-// Renders silence and keeps what the device says.
+// Renders silence and keeps what the device says, until told to end.
 class CListener final : public CAudioSource {
   public:
-    bool Render(std::span<float> interleaved) override {
+    EAfterBlock Render(std::span<float> interleaved, double queuedSeconds) override {
         std::fill(interleaved.begin(), interleaved.end(), 0.0F);
+        m_queued = queuedSeconds;
         ++m_blocks;
-        return false;
+        return m_ending ? EAfterBlock::DropEnd : EAfterBlock::Write;
     }
     void Fail(const std::string& reason) override {
         std::lock_guard lock(m_mutex);
         m_failure = reason;
     }
+    void End() { m_ending = true; }
     int Blocks() const { return m_blocks; }
+    double Queued() const { return m_queued; }
     std::string Failure() const {
         std::lock_guard lock(m_mutex);
         return m_failure;
@@ -194,6 +197,8 @@ class CListener final : public CAudioSource {
 
   private:
     std::atomic<int> m_blocks{0};
+    std::atomic<double> m_queued{0.0};
+    std::atomic<bool> m_ending{false};
     mutable std::mutex m_mutex;
     std::string m_failure;
 };
@@ -238,26 +243,28 @@ class TestPlayerDevices : public QObject {
         SFake fake;
         fake.pulseWritesBeforeFailure = what == "write" ? 2 : -1;
         Fake(fake);
-        CListener listener;
-        std::unique_ptr<CAudioDevice> device = MakeDesktopAudio();
+        auto listener = std::make_shared<CListener>();
 
         if (what == "thread") {
             g_failNextThread = true;
-            QVERIFY_THROWS_EXCEPTION(CPlayerError, device->Start(listener, kRate));
+            QVERIFY_THROWS_EXCEPTION(CPlayerError, PlayThroughDesktop(listener, kRate));
         } else {
-            device->Start(listener, kRate);
-            QVERIFY(WaitUntil([&] { return listener.Blocks() > 2; }));
+            PlayThroughDesktop(listener, kRate);
+            QVERIFY(WaitUntil([&] { return listener->Blocks() > 2; }));
         }
         if (what == "write") {
-            QVERIFY(WaitUntil([&] { return !listener.Failure().empty(); }));
-            QCOMPARE(QString::fromStdString(listener.Failure()),
+            QVERIFY(WaitUntil([&] { return !listener->Failure().empty(); }));
+            QCOMPARE(QString::fromStdString(listener->Failure()),
                      QString("the sound server closed the connection (PulseAudio: Connection "
                              "terminated)."));
         }
-        device.reset();
+        listener->End();
 
-        QCOMPARE(Faked().streamsOpened, 1);
-        QCOMPARE(Faked().streamsFreed, 1);
+        // The stream is opened on the device's own thread, which ends with it.
+        const int opened = what == "thread" ? 0 : 1;
+        QVERIFY(WaitUntil([&] { return Faked().streamsFreed == opened; }));
+        QCOMPARE(Faked().streamsOpened, opened);
+        QVERIFY(WaitUntil([&] { return listener.use_count() == 1; }));  // the thread has let go
     }
 
     // What the sound server or the ALSA device still holds is what the device
@@ -276,12 +283,13 @@ class TestPlayerDevices : public QObject {
         fake.alsaDevice = "null";
         fake.alsaDelayFrames = 22050;
         Fake(fake);
-        CListener listener;
-        std::unique_ptr<CAudioDevice> device = MakeDesktopAudio();
-        device->Start(listener, kRate);
-        QVERIFY(WaitUntil([&] { return listener.Blocks() > 3; }));
-        QCOMPARE(device->QueuedSeconds(), 0.5);
+        auto listener = std::make_shared<CListener>();
+        PlayThroughDesktop(listener, kRate);
+        QVERIFY(WaitUntil([&] { return listener->Blocks() > 3; }));
+        QCOMPARE(listener->Queued(), 0.5);
         QCOMPARE(Faked().streamsOpened, alsa ? 0 : 1);
+        listener->End();
+        QVERIFY(WaitUntil([&] { return listener.use_count() == 1; }));
     }
 
     // Each reason the sound can stop for reaches the poster with event 30.
@@ -316,7 +324,7 @@ class TestPlayerDevices : public QObject {
         fake.alsaDevice = what == "nothing" ? "vorlane_test_no_device" : "null";
         fake.alsaWriteError = what == "alsa write" ? -ENODEV : 0;
         fake.pulseHangs = what == "hang";
-        fake.playersFail = what == "player";
+        fake.piecesFail = what == "player";
         Fake(fake);
         QTemporaryDir folder;
         CEventRecorder events;

@@ -10,6 +10,7 @@
 
 #include "FileBytes.h"
 #include "PlayerTestSupport.h"
+#include "core/files/WorkingCopy.h"
 #include "synth/SoundFontLocator.h"
 
 using namespace vorlane;
@@ -33,7 +34,9 @@ class TestPlayerFiles : public QObject {
     Q_OBJECT
 
   private slots:
-    void lengthFollowsTheTempoMap_data() {
+    // The length follows the tempo map, and is that of what the file holds:
+    // what other players forgive plays here too.
+    void lengthIsThatOfWhatTheFileHolds_data() {
         QTest::addColumn<std::vector<std::uint8_t>>("bytes");
         QTest::addColumn<int>("expectedMs");
 
@@ -60,9 +63,22 @@ class TestPlayerFiles : public QObject {
                                                    << 1800;
         QTest::newRow("longer than 65,535 ms")
             << CMidiBuilder(1).Tempo(0, 1000000).Note(0, 0, 60, 90, 100).Bytes() << 100000;
+        const std::vector<std::uint8_t> twoNotes =
+            CMidiBuilder().Note(0, 0, 60, 100, 960).Note(960, 0, 62, 100, 960).Bytes();
+        QTest::newRow("cut off in the last note: up to the note before")
+            << std::vector<std::uint8_t>(twoNotes.begin(), twoNotes.end() - 5) << 1000;
+        std::vector<std::uint8_t> moreAnnounced = TwoSecondPiece();
+        moreAnnounced[11] = 3;
+        QTest::newRow("more tracks announced than there are") << moreAnnounced << 2000;
+        QTest::newRow("a timing clock byte in a track")
+            << CMidiBuilder().Raw(480, {0xF8}).Note(0, 0, 60, 100, 1920).Bytes() << 2000;
+        std::vector<std::uint8_t> smpte = TwoSecondPiece();
+        smpte[12] = 0xE7;  // 25 frames a second
+        smpte[13] = 40;    // of 40 ticks: 1920 ticks are 1.92 s
+        QTest::newRow("SMPTE timing") << smpte << 1920;
     }
 
-    void lengthFollowsTheTempoMap() {
+    void lengthIsThatOfWhatTheFileHolds() {
         QFETCH(std::vector<std::uint8_t>, bytes);
         QFETCH(int, expectedMs);
         QTemporaryDir folder;
@@ -72,8 +88,7 @@ class TestPlayerFiles : public QObject {
 
         player.Open();
 
-        QVERIFY2(std::abs(player.GetLength() - expectedMs) <= 1,
-                 qPrintable(QString("length %1 ms").arg(player.GetLength())));
+        QCOMPARE(player.GetLength(), expectedMs);
         QCOMPARE(player.GetPosition(), 0);
     }
 
@@ -115,6 +130,55 @@ class TestPlayerFiles : public QObject {
         player.Open();
         QCOMPARE(player.GetLength(), 5000);
         QVERIFY(vorlane::test::ReadFileBytes(renamed) == FiveSecondPiece());
+    }
+
+    // Opening a file again takes what was read of it while it is unchanged (the
+    // end of a piece closes and opens it), and so does a piece offered for it:
+    // a stat instead of a read. Here a file rewritten in place with as many
+    // bytes and its time put back looks unchanged, and still plays as read.
+    void openTakesAPieceInsteadOfReading_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<int>("expectedMs");
+        QTest::newRow("opened again, unchanged") << "again" << 2000;
+        QTest::newRow("opened again, rewritten since") << "again, rewritten" << 1500;
+        QTest::newRow("offered for it, unchanged") << "offered" << 5000;
+        QTest::newRow("offered for it, rewritten since") << "offered, rewritten" << 1500;
+        QTest::newRow("offered for another file") << "offered elsewhere" << 1500;
+    }
+
+    void openTakesAPieceInsteadOfReading() {
+        QFETCH(QString, way);
+        QFETCH(int, expectedMs);
+        QTemporaryDir folder;
+        // As long as each other, in bytes: 2 s, then 1.5 s.
+        const std::vector<std::uint8_t> first = TwoSecondPiece();
+        const std::vector<std::uint8_t> second = CMidiBuilder().Note(0, 0, 60, 100, 1440).Bytes();
+        QCOMPARE(second.size(), first.size());
+        const fs::path file = WritePiece(folder, "temp_midi.mid", first);
+        test::COfflineAudio audio;
+        CFluidPlayer player(OfflineOptions(audio));
+        player.SetFileName(file);
+        if (way.startsWith("offered")) {
+            const fs::path named =
+                way.endsWith("elsewhere") ? file.parent_path() / "other.mid" : file;
+            player.OfferPiece(
+                named, *StampOf(file),
+                std::make_shared<const CPlayableMidi>(PreparePlayableMidi(FiveSecondPiece())));
+        } else {
+            player.Open();
+            player.Close();
+        }
+        const auto modified = fs::last_write_time(file);
+        std::fstream(file, std::ios::binary | std::ios::in | std::ios::out)
+            .write(reinterpret_cast<const char*>(second.data()),
+                   static_cast<std::streamsize>(second.size()));
+        if (!way.endsWith("rewritten")) {
+            fs::last_write_time(file, modified);
+        }
+
+        player.Open();
+
+        QCOMPARE(player.GetLength(), expectedMs);
     }
 
     void bareNameIsFoundInTheCurrentFolder() {
@@ -190,40 +254,6 @@ class TestPlayerFiles : public QObject {
         QVERIFY_THROWS_EXCEPTION(CPlayerError, player.Play());
         player.Stop();
         player.Close();
-    }
-
-    // What other players forgive plays here too: the length is that of what the
-    // file holds.
-    void damagedFilesOpenWithTheirLength_data() {
-        QTest::addColumn<std::vector<std::uint8_t>>("bytes");
-        QTest::addColumn<int>("expectedMs");
-
-        const std::vector<std::uint8_t> twoNotes =
-            CMidiBuilder().Note(0, 0, 60, 100, 960).Note(960, 0, 62, 100, 960).Bytes();
-        QTest::newRow("cut off in the last note: up to the note before")
-            << std::vector<std::uint8_t>(twoNotes.begin(), twoNotes.end() - 5) << 1000;
-        std::vector<std::uint8_t> moreAnnounced = TwoSecondPiece();
-        moreAnnounced[11] = 3;
-        QTest::newRow("more tracks announced than there are") << moreAnnounced << 2000;
-        QTest::newRow("a timing clock byte in a track")
-            << CMidiBuilder().Raw(480, {0xF8}).Note(0, 0, 60, 100, 1920).Bytes() << 2000;
-        std::vector<std::uint8_t> smpte = TwoSecondPiece();
-        smpte[12] = 0xE7;  // 25 frames a second
-        smpte[13] = 40;    // of 40 ticks: 1920 ticks are 1.92 s
-        QTest::newRow("SMPTE timing") << smpte << 1920;
-    }
-
-    void damagedFilesOpenWithTheirLength() {
-        QFETCH(std::vector<std::uint8_t>, bytes);
-        QFETCH(int, expectedMs);
-        QTemporaryDir folder;
-        test::COfflineAudio audio;
-        CFluidPlayer player(OfflineOptions(audio));
-        player.SetFileName(WritePiece(folder, "damaged.mid", bytes));
-
-        player.Open();
-
-        QCOMPARE(player.GetLength(), expectedMs);
     }
 
     void openWithoutAName() {

@@ -17,6 +17,7 @@
 #include "render/FileRenderer.h"
 #include "synth/MessageCapture.h"
 #include "synth/SoundFontLocator.h"
+#include "synth/SynthError.h"
 
 using namespace vorlane;
 namespace fs = std::filesystem;
@@ -255,8 +256,8 @@ class TestPlayerSupport : public QObject {
     }
 
     // vorlane-rip renders several songs at once, one a thread: the error of
-    // each names its own file and never the other's, though FluidSynth says
-    // both at the same time.
+    // each names its own file and never the other's, though both fail at the
+    // same time and libsndfile keeps one reason for the whole process.
     void rendersSideBySideKeepTheirOwnMessages() {
         SKIP_WITHOUT_SOUNDFONT();
         const std::vector<std::uint8_t> piece = CMidiBuilder().Note(0, 0, 60, 100, 96).Bytes();
@@ -270,7 +271,7 @@ class TestPlayerSupport : public QObject {
                     renderer.Render(piece, std::filesystem::path("/" + folder + "/song.wav"),
                                     EAudioFileType::Wav);
                     errors.emplace_back("no error");
-                } catch (const CPlayerError& error) {
+                } catch (const CSynthError& error) {
                     errors.emplace_back(error.what());
                 }
             }
@@ -287,7 +288,7 @@ class TestPlayerSupport : public QObject {
               std::tuple(&errorsB, "vorlane-missing-b", "vorlane-missing-a")}) {
             QCOMPARE(errors->size(), std::size_t{kRounds});
             for (const std::string& error : *errors) {
-                // FluidSynth's own words name the file: "Failed to open audio file '...'".
+                // The error names its own file, and libsndfile's reason follows.
                 QVERIFY2(error.find(std::string("/") + own + "/song.wav") != std::string::npos,
                          error.c_str());
                 QVERIFY2(error.find(other) == std::string::npos, error.c_str());

@@ -25,6 +25,20 @@ std::vector<std::uint8_t> ShortPiece() {
     return CMidiBuilder().Program(0, 0, 0).Note(0, 0, 60, 100, 48).Note(48, 9, 38, 100, 48).Bytes();
 }
 
+// A player on the paced devices, its events going to `events`, the file open.
+std::unique_ptr<CFluidPlayer> PacedPlayer(CPacedAudio& audio, CEventRecorder& events,
+                                          const std::filesystem::path& file,
+                                          std::chrono::milliseconds stallLimit) {
+    CFluidPlayerOptions options = PacedOptions(audio);
+    options.audioStallLimit = stallLimit;
+    auto player = std::make_unique<CFluidPlayer>(options);
+    player->SetEventPoster(events.Poster());
+    player->SetNotify(true);
+    player->SetFileName(file);
+    player->Open();
+    return player;
+}
+
 // How long `work` takes, in seconds.
 template <typename Work>
 double SecondsFor(Work work) {
@@ -209,53 +223,81 @@ class TestPlayerThreads : public QObject {
         QVERIFY(WaitUntil([&] { return audio.Existing() == 0; }));
     }
 
-    // A sound server that goes away ends the audio thread: the player says so at
-    // once (the stall limit is far off), with what the device said, and the
+    void aFailingDeviceIsAnnounced_data() {
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("the sound server goes away while playing")
+            << true << "the test's sound device has vanished.";
+        QTest::newRow("no device opens")
+            << false << "no sound device could be opened (no card here).";
+    }
+
+    // A device that cannot be opened, or whose sound server goes away, stops
+    // the playing at once (the stall limit is far off), saying why in what
+    // the device said; the position stays where the sound stopped, and the
     // next Play opens a new device.
-    void vanishedOutputIsAnnounced() {
+    void aFailingDeviceIsAnnounced() {
+        QFETCH(bool, opens);
+        QFETCH(QString, reason);
         QTemporaryDir folder;
         CPacedAudio audio;
-        CFluidPlayerOptions options = PacedOptions(audio);
-        options.audioStallLimit = std::chrono::minutes(10);
+        CEventRecorder events;
+        const auto player = PacedPlayer(
+            audio, events, WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)),
+            std::chrono::minutes(10));
+        if (!opens) {
+            audio.RefuseToOpen("no card here");
+        }
+        player->Play();
+        if (opens) {
+            QVERIFY(WaitUntil([&] { return player->GetPosition() > 0; }));
+            audio.Vanish();
+        }
+
+        QVERIFY(events.WaitFor(kEventAudioFailed));
+        QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
+        QCOMPARE(QString::fromStdString(events.LastReason()), reason);
+        const int stoppedAt = player->GetPosition();
+        QVERIFY(opens ? stoppedAt > 0 : stoppedAt == 0);
+        audio.RefuseToOpen("");
+        player->Play();
+        QVERIFY(WaitUntil([&] { return player->GetPosition() > stoppedAt; }));
+    }
+
+    // Each Play's device renders that Play and no other: one still at work
+    // after its Play is over (its sound server slow to let it go) gets
+    // silence and is told to close, and leaves the next Play's start to the
+    // next Play's device.
+    void anOldDeviceNeverPlaysTheNextPlay() {
+        QTemporaryDir folder;
+        std::vector<std::shared_ptr<CAudioSource>> devices;  // each Play's, never closed by itself
+        CFluidPlayerOptions options;
+        options.audioDevice = [&devices](std::shared_ptr<CAudioSource> source, double) {
+            devices.push_back(std::move(source));
+        };
+        options.closingGrace = {};
         CEventRecorder events;
         CFluidPlayer player(options);
         player.SetEventPoster(events.Poster());
         player.SetNotify(true);
-        player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
+        player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 8)));
         player.Open();
         player.Play();
-        QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
-
-        audio.Vanish();
-
-        QVERIFY(events.WaitFor(kEventAudioFailed));
-        QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
-        QCOMPARE(events.LastReason(), std::string("the test's sound device has vanished."));
-        const int stoppedAt = player.GetPosition();
+        player.Stop();
         player.Play();
-        QVERIFY(WaitUntil([&] { return player.GetPosition() > stoppedAt; }));
-    }
+        QCOMPARE(devices.size(), std::size_t{2});
+        std::vector<float> block(std::size_t{2} * 1024);
 
-    // A device that cannot be opened stops the playing at once, saying why.
-    void deviceThatCannotOpenIsAnnounced() {
-        QTemporaryDir folder;
-        CPacedAudio audio;
-        audio.RefuseToOpen("no card here");
-        CEventRecorder events;
-        CFluidPlayer player(PacedOptions(audio));
-        player.SetEventPoster(events.Poster());
-        player.SetNotify(true);
-        player.SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
-        player.Open();
-        player.Play();
+        QCOMPARE(devices[0]->Render(block, 0.0), EAfterBlock::DropEnd);
+        const EAfterBlock first = devices[1]->Render(block, 0.0);
+        devices[1]->Render(block, 0.0);
 
-        QVERIFY(events.WaitFor(kEventAudioFailed));
-        QCOMPARE(events.LastReason(),
-                 std::string("no sound device could be opened (no card here)."));
-        QCOMPARE(player.GetPosition(), 0);
-        audio.RefuseToOpen("");
-        player.Play();
-        QVERIFY(WaitUntil([&] { return player.GetPosition() > 0; }));
+        QCOMPARE(first, EAfterBlock::DropHeld);  // the new Play's start, heard at once
+        QVERIFY(Peak(block) > 0.01F);
+        QCOMPARE(devices[0]->Render(block, 0.0), EAfterBlock::DropEnd);
+        CEventRecorder::LetEventsArrive();
+        QVERIFY2(events.Events().empty(), events.LastReason().c_str());
+        devices.clear();  // before the player, as devices close before their player goes
     }
 
     // A sound server that stops answering (SIGSTOP) blocks every write of its
@@ -264,14 +306,10 @@ class TestPlayerThreads : public QObject {
     void stalledOutputHoldsUpNothing() {
         QTemporaryDir folder;
         CPacedAudio audio;
-        CFluidPlayerOptions options = PacedOptions(audio);
-        options.audioStallLimit = std::chrono::milliseconds(300);
         CEventRecorder events;
-        auto player = std::make_unique<CFluidPlayer>(options);
-        player->SetEventPoster(events.Poster());
-        player->SetNotify(true);
-        player->SetFileName(WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)));
-        player->Open();
+        auto player = PacedPlayer(audio, events,
+                                  WritePiece(folder, "piece.mid", LoudReverberantPiece(480 * 60)),
+                                  std::chrono::milliseconds(300));
         player->Play();
         QVERIFY(WaitUntil([&] { return player->GetPosition() > 0; }));
         const auto resume = qScopeGuard([&] { audio.Stall(false); });
@@ -308,14 +346,8 @@ class TestPlayerThreads : public QObject {
         QTemporaryDir folder;
         const auto dense = WritePiece(folder, "dense.mid", test::midi::BurstPiece(2'500'000));
         CPacedAudio audio;
-        CFluidPlayerOptions options = PacedOptions(audio);
-        options.audioStallLimit = std::chrono::milliseconds(500);
         CEventRecorder events;
-        auto player = std::make_unique<CFluidPlayer>(options);
-        player->SetEventPoster(events.Poster());
-        player->SetNotify(true);
-        player->SetFileName(dense);
-        player->Open();
+        auto player = PacedPlayer(audio, events, dense, std::chrono::milliseconds(500));
 
         // Generous limits: a slow machine passes them; a render waited for takes a minute.
         constexpr double kLimit = 2.0;

@@ -6,11 +6,8 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kNoteOff = 0x80;
-
 bool IsSilencedNoteOn(const smf::CEvent& event, CChannelSet channels) {
-    return (event.status & 0xF0) == kNoteOn && channels.test(event.status & 0x0F);
+    return smf::KindOf(event.status) == smf::kNoteOn && channels.test(smf::ChannelOf(event.status));
 }
 
 }  // namespace
@@ -31,12 +28,12 @@ CRipResult RipChannels(std::span<std::uint8_t> bytes, CChannelSet channels) {
                 result.changed.push_back(event->bodyOffset);
             }
             if (file[event->dataOffset + 1] > 0) {
-                ++result.silencedNotes[event->status & 0x0F];
+                ++result.silencedNotes[smf::ChannelOf(event->status)];
             }
         }
     });
     for (const std::size_t offset : result.changed) {
-        bytes[offset] = static_cast<std::uint8_t>(kNoteOff | (bytes[offset] & 0x0F));
+        bytes[offset] = static_cast<std::uint8_t>(smf::kNoteOff | smf::ChannelOf(bytes[offset]));
     }
     return result;
 }

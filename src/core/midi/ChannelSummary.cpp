@@ -12,8 +12,6 @@ namespace vorlane {
 
 namespace {
 
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kProgramChange = 0xC0;
 constexpr std::uint8_t kTrackNameType = 0x03;
 constexpr std::string_view kDrums = "Drums";
 // FIRST STRONG ISOLATE and POP DIRECTIONAL ISOLATE, in UTF-8.
@@ -77,14 +75,14 @@ class CSummaryWalk {
         if (!event.IsChannel()) {
             return;
         }
-        SChannelWalk& channel = m_channels[event.status & 0x0F];
-        const std::uint8_t kind = event.status & 0xF0;
-        if (kind == kNoteOn && m_file[event.dataOffset + 1] > 0) {
+        SChannelWalk& channel = m_channels[smf::ChannelOf(event.status)];
+        const std::uint8_t kind = smf::KindOf(event.status);
+        if (kind == smf::kNoteOn && m_file[event.dataOffset + 1] > 0) {
             ++channel.notes;
             if (channel.MayPrecedeFirstNote(place)) {
                 channel.firstNote = place;
             }
-        } else if (kind == kProgramChange && channel.MayPrecedeFirstNote(place)) {
+        } else if (kind == smf::kProgramChange && channel.MayPrecedeFirstNote(place)) {
             channel.programs.push_back({place, m_file[event.dataOffset]});
         }
     }

@@ -25,7 +25,7 @@ struct SHeldNote {
 // of the track chunks, in one track in its own order. A key struck again
 // before its release is one note, with the later velocity.
 // A damaged track is read as far as the walk reads it. `stop`, asked now and
-// then, ends the walk early: what was found so far is then returned.
+// then, ends the walk early: then none is returned.
 std::vector<SHeldNote> HeldNotesAt(std::span<const std::uint8_t> file, std::uint64_t tick,
                                    const std::function<bool()>& stop = {});
 

@@ -67,7 +67,7 @@ std::int32_t ClampedMs(double ms) {
 
 }  // namespace
 
-CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes) {
+CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes, EJumps jumps) {
     const CMidiHeader header = ReadMidiHeader(fileBytes);
     CPlayableMidi result;
     result.tempoMap = CTempoMap(header.ticksPerQuarter);
@@ -85,6 +85,9 @@ CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes) {
         result.totalTicks = std::max(result.totalTicks, track.lastTick);
     }
     result.lengthMs = ClampedMs(result.tempoMap.TicksToMs(result.totalTicks));
+    if (jumps == EJumps::Anywhere) {
+        result.jumps = CJumpIndex(result.bytes);
+    }
     return result;
 }
 

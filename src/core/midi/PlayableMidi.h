@@ -4,6 +4,7 @@
 #include <span>
 #include <vector>
 
+#include "core/midi/JumpIndex.h"
 #include "core/midi/TempoMap.h"
 
 namespace vorlane {
@@ -19,7 +20,13 @@ struct CPlayableMidi {
     CTempoMap tempoMap;
     // Length of the piece in milliseconds, clamped to the 32-bit range.
     std::int32_t lengthMs = 0;
+    // For playing from any place of `bytes` at once.
+    CJumpIndex jumps;
 };
+
+// Whether the piece is made ready to be played from any place (a player's), or
+// from its start only (a render's, which then needs no index).
+enum class EJumps { Anywhere, FromTheStart };
 
 // Checks the bytes of a MIDI file and prepares them for playing, forgiving what
 // a good player forgives: every "MTrk" chunk the file holds plays, however many
@@ -31,6 +38,7 @@ struct CPlayableMidi {
 // what holds nothing to play or no way to time it: not a MIDI file, empty, a
 // header cut off or too short, a format that does not exist, no ticks per
 // quarter note or frame, no track chunk at all.
-CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes);
+CPlayableMidi PreparePlayableMidi(std::span<const std::uint8_t> fileBytes,
+                                  EJumps jumps = EJumps::Anywhere);
 
 }  // namespace vorlane

@@ -21,16 +21,8 @@ std::span<const std::uint8_t> DataOf(std::span<const std::uint8_t> file, const s
     return file.subspan(event.dataOffset, event.dataLength);
 }
 
-bool IsTempo(const smf::CEvent& event) {
-    return event.IsMeta() && event.metaType == smf::kSetTempoType;
-}
-
 bool IsEndOfTrack(const smf::CEvent& event) {
     return event.IsMeta() && event.metaType == smf::kEndOfTrackType;
-}
-
-std::uint32_t ReadTempo(std::span<const std::uint8_t> data) {
-    return (std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2];
 }
 
 // A status byte among the data: a byte of the message is missing, and
@@ -76,7 +68,8 @@ bool IsLeftOut(std::span<const std::uint8_t> file, const smf::CEvent& event,
     if (HasWrongLength(event)) {
         return true;
     }
-    return IsTempo(event) && (!timing.tempoEventsApply || ReadTempo(DataOf(file, event)) == 0);
+    // Past the check of its length: a tempo here has its 3 bytes.
+    return event.IsTempo() && (!timing.tempoEventsApply || smf::TempoOf(file, event) == 0);
 }
 
 // The events FluidSynth keeps, whose ticks make up its total ticks: channel
@@ -84,7 +77,7 @@ bool IsLeftOut(std::span<const std::uint8_t> file, const smf::CEvent& event,
 bool IsKeptByFluidSynth(const smf::CEvent& event) {
     if (event.IsMeta()) {
         return event.metaType == kTextType || event.metaType == kLyricType || IsEndOfTrack(event) ||
-               IsTempo(event);
+               event.IsTempo();
     }
     return event.IsChannel() || event.dataLength > 0;
 }
@@ -126,8 +119,8 @@ CPlayableTrack AppendPlayableTrack(std::span<const std::uint8_t> file, const smf
         if (IsKeptByFluidSynth(*event)) {
             track.lastTick = event->tick;
         }
-        if (IsTempo(*event)) {
-            tempoMap.AddTempo(event->tick, ReadTempo(DataOf(file, *event)));
+        if (event->IsTempo()) {
+            tempoMap.AddTempo(event->tick, smf::TempoOf(file, *event));
         }
     }
     track.end = copy.size();

@@ -59,6 +59,11 @@ std::uint32_t ReadU32(std::span<const std::uint8_t> bytes, std::size_t offset) {
            (std::uint32_t{bytes[offset + 2]} << 8) | std::uint32_t{bytes[offset + 3]};
 }
 
+std::uint32_t TempoOf(std::span<const std::uint8_t> bytes, const CEvent& event) {
+    const std::size_t at = event.dataOffset;
+    return (std::uint32_t{bytes[at]} << 16) | (std::uint32_t{bytes[at + 1]} << 8) | bytes[at + 2];
+}
+
 std::optional<CChunk> ReadChunk(std::span<const std::uint8_t> bytes, std::size_t offset) {
     if (offset > bytes.size() || bytes.size() - offset < kChunkHeaderSize) {
         return std::nullopt;
@@ -85,12 +90,18 @@ CChunk WholeTrack(std::span<const std::uint8_t> events) {
 }
 
 CTrackReader::CTrackReader(std::span<const std::uint8_t> bytes, const CChunk& track)
-    : m_bytes(bytes), m_pos(track.dataBegin), m_limit(track.dataEnd) {}
+    : m_bytes(bytes) {
+    m_at.pos = track.dataBegin;
+    m_at.limit = track.dataEnd;
+}
+
+CTrackReader::CTrackReader(std::span<const std::uint8_t> bytes, const SPosition& position)
+    : m_bytes(bytes), m_at(position) {}
 
 std::optional<CEvent> CTrackReader::Stop(ETrackEnd why, std::size_t offset) {
-    m_stopped = true;
-    m_end = why;
-    m_endOffset = offset;
+    m_at.stopped = true;
+    m_at.end = why;
+    m_at.endOffset = offset;
     return std::nullopt;
 }
 
@@ -98,7 +109,7 @@ std::optional<std::uint32_t> CTrackReader::ReadNumber(std::size_t& pos, std::siz
     const std::size_t start = pos;
     std::uint32_t value = 0;
     for (int i = 0; i < kMaxNumberBytes; ++i) {
-        if (pos >= m_limit) {
+        if (pos >= m_at.limit) {
             Stop(ETrackEnd::CutOff, eventOffset);
             return std::nullopt;
         }
@@ -113,24 +124,24 @@ std::optional<std::uint32_t> CTrackReader::ReadNumber(std::size_t& pos, std::siz
 }
 
 std::optional<CEvent> CTrackReader::Next() {
-    if (m_stopped) {
+    if (m_at.stopped) {
         return std::nullopt;
     }
-    if (m_pos >= m_limit) {
-        return Stop(ETrackEnd::EndOfChunk, m_pos);
+    if (m_at.pos >= m_at.limit) {
+        return Stop(ETrackEnd::EndOfChunk, m_at.pos);
     }
     CEvent event;
-    event.offset = m_pos;
-    std::size_t pos = m_pos;
+    event.offset = m_at.pos;
+    std::size_t pos = m_at.pos;
     const auto delta = ReadNumber(pos, event.offset);
     if (!delta || !ReadStatus(event, pos) || !ReadData(event, pos)) {
         return std::nullopt;
     }
     event.delta = *delta;
     event.end = pos;
-    m_tick += event.delta;
-    event.tick = m_tick;
-    m_pos = pos;
+    m_at.tick += event.delta;
+    event.tick = m_at.tick;
+    m_at.pos = pos;
     if (event.IsMeta() && event.metaType == kEndOfTrackType) {
         Stop(ETrackEnd::EndOfTrackEvent, pos);
     }
@@ -139,7 +150,7 @@ std::optional<CEvent> CTrackReader::Next() {
 
 // The status byte at `pos`, or the running status when a data byte is there.
 bool CTrackReader::ReadStatus(CEvent& event, std::size_t& pos) {
-    if (pos >= m_limit) {
+    if (pos >= m_at.limit) {
         Stop(ETrackEnd::CutOff, event.offset);
         return false;
     }
@@ -150,11 +161,11 @@ bool CTrackReader::ReadStatus(CEvent& event, std::size_t& pos) {
         ++pos;
         return true;
     }
-    if (m_runningStatus == 0) {
+    if (m_at.runningStatus == 0) {
         Stop(ETrackEnd::NoStatus, pos);
         return false;
     }
-    event.status = m_runningStatus;
+    event.status = m_at.runningStatus;
     event.runningStatus = true;
     return true;
 }
@@ -166,12 +177,12 @@ bool CTrackReader::ReadData(CEvent& event, std::size_t& pos) {
     }
     event.dataLength =
         event.IsChannel() ? ChannelDataLength(event.status) : SystemDataLength(event.status);
-    if (m_limit - pos < event.dataLength) {
+    if (m_at.limit - pos < event.dataLength) {
         Stop(ETrackEnd::CutOff, event.offset);
         return false;
     }
     if (event.IsChannel()) {
-        m_runningStatus = event.status;
+        m_at.runningStatus = event.status;
     }
     event.dataOffset = pos;
     pos += event.dataLength;
@@ -181,7 +192,7 @@ bool CTrackReader::ReadData(CEvent& event, std::size_t& pos) {
 // A meta or sysex event: its type (meta only), a length, then that many bytes.
 bool CTrackReader::ReadSized(CEvent& event, std::size_t& pos) {
     if (event.IsMeta()) {
-        if (pos >= m_limit) {
+        if (pos >= m_at.limit) {
             Stop(ETrackEnd::CutOff, event.offset);
             return false;
         }
@@ -191,7 +202,7 @@ bool CTrackReader::ReadSized(CEvent& event, std::size_t& pos) {
     if (!length) {
         return false;
     }
-    if (m_limit - pos < *length) {
+    if (m_at.limit - pos < *length) {
         Stop(ETrackEnd::CutOff, event.offset);
         return false;
     }

@@ -6,15 +6,11 @@
 #include <span>
 #include <string_view>
 
+#include "core/midi/MidiStatus.h"
+
 // The one walk through a Standard MIDI File's chunks and track events, shared by
 // the channel-9 rip and the check before playing so both read a file alike.
 namespace vorlane::smf {
-
-inline constexpr std::uint8_t kMetaStatus = 0xFF;
-inline constexpr std::uint8_t kSysExStatus = 0xF0;
-inline constexpr std::uint8_t kEscapeStatus = 0xF7;
-inline constexpr std::uint8_t kEndOfTrackType = 0x2F;
-inline constexpr std::uint8_t kSetTempoType = 0x51;
 
 bool HasMidiHeaderMark(std::span<const std::uint8_t> bytes);
 // Throws CMidiFileError unless the bytes start with "MThd" (an empty file too).
@@ -73,7 +69,12 @@ struct CEvent {
     // System common (0xF1 to 0xF6) and real-time (0xF8 to 0xFE) messages: they
     // belong on a MIDI cable, not in a file, but some files hold them.
     bool IsSystemMessage() const { return status > 0xF0 && !IsMeta() && !IsSysEx(); }
+    // A set-tempo meta event whose data holds a tempo (3 bytes).
+    bool IsTempo() const { return IsMeta() && metaType == kSetTempoType && dataLength == 3; }
 };
+
+// The microseconds per quarter note of a tempo event (IsTempo()) of `bytes`.
+std::uint32_t TempoOf(std::span<const std::uint8_t> bytes, const CEvent& event);
 
 enum class ETrackEnd {
     EndOfTrackEvent,  // the end-of-track meta event: later bytes are not events
@@ -93,15 +94,29 @@ enum class ETrackEnd {
 // The walk stops at the end-of-track event or where the track breaks.
 class CTrackReader {
   public:
+    // Where a walk stands: with the same bytes, enough to go on from there.
+    struct SPosition {
+        std::size_t pos = 0;
+        std::size_t limit = 0;
+        std::size_t endOffset = 0;
+        std::uint64_t tick = 0;
+        std::uint8_t runningStatus = 0;
+        bool stopped = false;
+        ETrackEnd end = ETrackEnd::EndOfChunk;
+    };
+
     CTrackReader(std::span<const std::uint8_t> bytes, const CChunk& track);
+    // Goes on where a reader over the same bytes stood (Position()).
+    CTrackReader(std::span<const std::uint8_t> bytes, const SPosition& position);
 
     // The next whole event, or none once the walk has stopped (see End()).
     std::optional<CEvent> Next();
 
-    ETrackEnd End() const { return m_end; }
+    ETrackEnd End() const { return m_at.end; }
     // Where the walk stopped: for CutOff the event's first byte, otherwise the
     // byte at fault (or the end of the walk).
-    std::size_t EndOffset() const { return m_endOffset; }
+    std::size_t EndOffset() const { return m_at.endOffset; }
+    const SPosition& Position() const { return m_at; }
 
   private:
     std::optional<CEvent> Stop(ETrackEnd why, std::size_t offset);
@@ -111,13 +126,7 @@ class CTrackReader {
     bool ReadSized(CEvent& event, std::size_t& pos);
 
     std::span<const std::uint8_t> m_bytes;
-    std::size_t m_pos;
-    std::size_t m_limit;
-    std::uint64_t m_tick = 0;
-    std::uint8_t m_runningStatus = 0;
-    bool m_stopped = false;
-    ETrackEnd m_end = ETrackEnd::EndOfChunk;
-    std::size_t m_endOffset = 0;
+    SPosition m_at;
 };
 
 }  // namespace vorlane::smf

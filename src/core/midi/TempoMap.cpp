@@ -66,6 +66,14 @@ double CTempoMap::TicksToMs(std::uint64_t tick) const {
     return static_cast<double>(scaled / (1000.0L * m_ticksPerQuarter));
 }
 
+std::uint32_t CTempoMap::TempoBefore(std::uint64_t tick) const {
+    const auto after =
+        std::lower_bound(m_changes.begin(), m_changes.end(), tick,
+                         [](const CTempoChange& c, std::uint64_t t) { return c.tick < t; });
+    return after == m_changes.begin() ? kDefaultMicrosecondsPerQuarter
+                                      : (after - 1)->microsecondsPerQuarter;
+}
+
 std::uint64_t CTempoMap::MsToTicks(double ms) const {
     if (!(ms > 0)) {
         return 0;

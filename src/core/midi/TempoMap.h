@@ -19,8 +19,13 @@ class CTempoMap {
     void AddTempo(std::uint64_t tick, std::uint32_t microsecondsPerQuarter);
 
     double TicksToMs(std::uint64_t tick) const;
+    // Microseconds per quarter note in force just before `tick`, as the last
+    // change before it set them: what a piece played from `tick` starts with.
+    std::uint32_t TempoBefore(std::uint64_t tick) const;
     // Rounded to the nearest tick; 0 for negative or NaN times.
     std::uint64_t MsToTicks(double ms) const;
+
+    std::uint16_t TicksPerQuarter() const { return m_ticksPerQuarter; }
 
   private:
     struct CTempoChange {
