@@ -242,8 +242,9 @@ bool CPlaybackCore::StepSequencer() {
     return sent && m_sequencer->Tick() >= m_piece->totalTicks;
 }
 
-// Cuts the sounding notes of the channels muted since the last look. True when
-// there were any.
+// Cuts the sounding notes of the channels muted since the last look, and
+// strikes again what the piece holds on those heard again. True when anything
+// changed.
 bool CPlaybackCore::ApplyMuted() {
     const CChannelSet muted(m_muted.load(std::memory_order_relaxed));
     if (muted == m_appliedMuted || m_synth == nullptr) {
@@ -259,7 +260,8 @@ bool CPlaybackCore::ApplyMuted() {
             fluid_synth_all_sounds_off(m_synth, channel);
         }
     }
-    return newlyMuted.any();
+    // Heard at once either way: what the device holds is dropped.
+    return true;
 }
 
 void CPlaybackCore::Rendered(std::uint64_t play, bool ended) {

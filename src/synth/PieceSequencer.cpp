@@ -47,6 +47,10 @@ bool CPieceSequencer::JumpTo(std::uint64_t tick, EHeldNotes held, const CutShort
     m_msec = 0;
     m_tick = static_cast<std::int64_t>(tick);
     SetTempo(m_piece.tempoMap.TempoBefore(tick));
+    m_held = {};
+    for (const SHeldNote& note : landing->held) {
+        m_held[note.channel & 0x0F][note.key & 0x7F] = note.velocity;
+    }
     for (const SChaseEvent& event : landing->chase) {
         if (cutShort && cutShort()) {
             return false;
@@ -124,6 +128,7 @@ void CPieceSequencer::Send(const SChaseEvent& event) {
         }
         return;
     }
+    Hold(event);
     const std::uint8_t kind = smf::KindOf(event.status);
     const int channel = smf::ChannelOf(event.status);
     const int first = event.dataLength > 0 ? data[0] : 0;
@@ -141,6 +146,32 @@ void CPieceSequencer::Send(const SChaseEvent& event) {
         fluid_midi_event_set_value(carrier, second);
     }
     fluid_synth_handle_midi_event(m_synth, carrier);
+}
+
+// Keeps what the piece holds: a note-on of a velocity above 0 holds its key,
+// a note-off or one of velocity 0 lets it go.
+void CPieceSequencer::Hold(const SChaseEvent& event) {
+    const std::uint8_t kind = smf::KindOf(event.status);
+    if ((kind != smf::kNoteOn && kind != smf::kNoteOff) || event.dataLength < 2) {
+        return;
+    }
+    const std::uint8_t* data = m_piece.bytes.data() + event.dataOffset;
+    m_held[smf::ChannelOf(event.status)][data[0] & 0x7F] =
+        kind == smf::kNoteOn ? static_cast<std::uint8_t>(data[1] & 0x7F) : 0;
+}
+
+void CPieceSequencer::SetMuted(CChannelSet channels) {
+    const CChannelSet heardAgain = m_muted & ~channels;
+    m_muted = channels;
+    std::vector<SHeldNote> held;
+    for (std::uint8_t channel = 0; channel < 16; ++channel) {
+        for (std::uint8_t key = 0; heardAgain.test(channel) && key < 128; ++key) {
+            if (m_held[channel][key] > 0) {
+                held.push_back({channel, key, m_held[channel][key]});
+            }
+        }
+    }
+    Strike(held);
 }
 
 void CPieceSequencer::Strike(const std::vector<SHeldNote>& notes) {

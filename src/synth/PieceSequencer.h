@@ -2,6 +2,7 @@
 
 #include <fluidsynth.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -55,8 +56,9 @@ class CPieceSequencer {
     // first; a tempo event moves the clock on. False when cut short.
     bool Step(const CutShort& cutShort);
     // The note-ons of these channels are passed over from now on, all else of
-    // theirs still sent.
-    void SetMuted(CChannelSet channels) { m_muted = channels; }
+    // theirs still sent. A channel heard again has the notes that the piece
+    // holds on it now struck at once, a long note as much as a short one.
+    void SetMuted(CChannelSet channels);
 
     // Whether every event has been sent.
     bool Done() const;
@@ -75,6 +77,7 @@ class CPieceSequencer {
     void Send(const SChaseEvent& event);
     void SetTempo(std::uint32_t microsecondsPerQuarter);
     void Strike(const std::vector<SHeldNote>& notes);
+    void Hold(const SChaseEvent& event);
 
     const CPlayableMidi& m_piece;
     fluid_synth_t* m_synth;
@@ -82,6 +85,9 @@ class CPieceSequencer {
     double m_sampleRate;
     std::vector<STrack> m_tracks;
     CChannelSet m_muted;
+    // The velocity of each key that the piece holds now on each channel (0:
+    // none), muted or not: what a channel heard again strikes.
+    std::array<std::array<std::uint8_t, 128>, 16> m_held{};
     // FluidSynth's player clock: the blocks since it started, milliseconds a
     // tick in single precision, and the time and tick of the last tempo change.
     std::uint64_t m_block = 0;

@@ -183,20 +183,28 @@ class TestPlayerControl : public QObject {
                              [](const CMidiEventInfo& e) { return IsNoteOn(e, kChannel4); }));
     }
 
-    // Unmuted, the channel is silent until its next note, which sounds.
-    void unmutedChannelSoundsFromItsNextNote() {
+    // Unmuted, the channel sounds again at once with the notes the piece holds
+    // on it then (a long note is not lost for having begun while muted);
+    // unmuted between its notes, it is silent until its next one.
+    void unmutedChannelSoundsAgainWithWhatThePieceHolds() {
         CPlaying playing(RepeatedA4(8));
         playing.Render(250);  // the first note sounds
         playing.player.SetMutedChannels(kChannel4Only);
-        playing.Render(350);  // its second note, at 500 ms, is dropped
+        playing.Render(350);  // its second note, at 500 ms and held to 884 ms, passed over
         playing.player.SetMutedChannels({});
+        const std::vector<float> held = playing.Render(250);  // 600 to 850 ms
 
-        const std::vector<float> waiting = playing.Render(350);  // 600 to 950 ms
-        playing.Render(100);
-        const std::vector<float> next = playing.Render(300);  // the note at 1000 ms
+        playing.player.SetMutedChannels(kChannel4Only);
+        playing.Render(1080);  // past the end of the note from 1500 to 1884 ms
+        playing.player.SetMutedChannels({});
+        const std::vector<float> waiting = playing.Render(40);  // 1930 to 1970 ms
+        playing.Render(30);
+        const std::vector<float> next = playing.Render(300);  // the note at 2000 ms
 
         const double heard = playing.PowerAt(next, kA4);
         QVERIFY2(heard > 1e-5, qPrintable(QString::number(heard)));
+        QVERIFY2(playing.PowerAt(held, kA4) > heard / 10,
+                 qPrintable(QString::number(playing.PowerAt(held, kA4))));
         QVERIFY2(playing.PowerAt(waiting, kA4) < heard / 1000,
                  qPrintable(QString::number(playing.PowerAt(waiting, kA4))));
     }
