@@ -40,6 +40,13 @@ void Cmci::SetTo(std::int32_t ms) {
     m_to = ms;
 }
 
+void Cmci::OfferPiece(const std::filesystem::path& name, const vorlane::SWorkingCopyStamp& stamp,
+                      std::shared_ptr<const vorlane::CPlayableMidi> piece) {
+    if (piece) {
+        m_player->OfferPiece(name.native(), stamp, std::move(piece));
+    }
+}
+
 void Cmci::SetMutedChannels(vorlane::CChannelSet channels) {
     m_player->SetMutedChannels(channels);
 }

@@ -35,6 +35,10 @@ class Cmci : public QObject {
     void SetFileName(const std::filesystem::path& name);
     // Where ECommand::Seek goes, in milliseconds.
     void SetTo(std::int32_t ms);
+    // A piece read off the dialog's thread: the next Open of `name` takes it
+    // instead of reading the file, if the file is still the one of `stamp`.
+    void OfferPiece(const std::filesystem::path& name, const vorlane::SWorkingCopyStamp& stamp,
+                    std::shared_ptr<const vorlane::CPlayableMidi> piece);
     // The channels silenced in playback (bit n - 1 for channel n).
     void SetMutedChannels(vorlane::CChannelSet channels);
     // Throws vorlane::CPlayerError on failure.

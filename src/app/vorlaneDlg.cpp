@@ -264,6 +264,7 @@ void CVorlaneDlg::OnWorkingCopyMade(std::uint64_t load,
         return;
     }
     m_song.Adopt(*loaded);
+    m_mci.OfferPiece(m_song.WorkingCopyPath(), loaded->stamp, loaded->song.piece);
     OpenWorkingCopy();
     m_btnPlay->setEnabled(true);
     m_btnRip->setEnabled(true);
@@ -322,11 +323,13 @@ void CVorlaneDlg::OnRipMelody() {
         MessageBox(refused.text, refused.caption, refused.icon);
         return;
     }
+    const vorlane::SReadSong ripped = vorlane::ReadSong(m_song.WorkingCopyPath());
     m_mci.SetCommand(ECommand::Close);
     m_mci.SetFileName(m_song.WorkingCopyPath());
+    m_mci.OfferPiece(m_song.WorkingCopyPath(), outcome.stamp, ripped.piece);
     m_mci.SetCommand(ECommand::Open);
     ResetProgress();
-    m_channels->Show(vorlane::ReadSong(m_song.WorkingCopyPath()).channels);
+    m_channels->Show(ripped.channels);
     m_btnSave->setEnabled(true);
     MessageBox(RipDone(outcome, m_nRipChannel));
 }

@@ -30,6 +30,14 @@ inline void WaitForLoad(const CVorlaneDlg& dialog) {
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsLoading(), 60000);
 }
 
+// The settings the dialog remembers, in a home of this test program's own:
+// test programs that run side by side never write each other's.
+inline void UseSettingsOfItsOwn() {
+    static const QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    QStandardPaths::setTestModeEnabled(true);
+}
+
 struct CDialogRig {
     QTemporaryDir folder;
     CPlayerScript script;
@@ -39,7 +47,7 @@ struct CDialogRig {
     // `rememberedChannel`: the channel chosen in an earlier run, which the
     // test's own settings hold (never the person's).
     explicit CDialogRig(int rememberedChannel = 9) {
-        QStandardPaths::setTestModeEnabled(true);
+        UseSettingsOfItsOwn();
         RememberRipChannel(rememberedChannel);
         auto ownedPrompts = std::make_unique<CScriptedPrompts>();
         prompts = ownedPrompts.get();

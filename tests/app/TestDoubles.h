@@ -26,6 +26,7 @@ struct CPlayerScript {
     std::set<std::string> failingCommands;
     std::map<std::string, std::string> failureTexts;  // by command; else a text of its own
     std::string fileName;
+    std::string offered;  // the name of the last piece offered, read off the dialog's thread
     bool notify = false;  // events are raised only while on, as the real player does
     vorlane::CMediaPlayer::EventPoster poster;
 
@@ -60,9 +61,10 @@ class CRecordingPlayer : public vorlane::CMediaPlayer {
             throw vorlane::CPlayerError("Cannot open \"" + m_script.fileName + "\": it is gone.");
         }
     }
+    // Not a command: what the real player would take instead of a read.
     void OfferPiece(const std::string& name, const vorlane::SWorkingCopyStamp& /*stamp*/,
-                    std::shared_ptr<const vorlane::CPlayableMidi> /*piece*/) override {
-        Log(QStringLiteral("offer=") + QString::fromStdString(name));
+                    std::shared_ptr<const vorlane::CPlayableMidi> piece) override {
+        m_script.offered = piece ? name : std::string();
     }
     void Close() override { Command("Close"); }
     void Play() override { Command("Play"); }

@@ -72,7 +72,7 @@ struct CViewRig : CDialogRig {
 };
 
 void ForgetTheViewWasOpen() {
-    QStandardPaths::setTestModeEnabled(true);
+    UseSettingsOfItsOwn();
     RememberChannelsOpen(false);
 }
 

@@ -74,6 +74,8 @@ void TestFlows::loadRipSave() {
     QCOMPARE(rig.Bar()->maximum(), 100000);
     QCOMPARE(rig.Bar()->value(), 0);
     QVERIFY(rig.prompts->messages.empty());
+    // Read once, off the dialog's thread: the player is given what was read.
+    QCOMPARE(rig.script.offered, rig.WorkingCopy().toStdString());
 
     rig.script.log.clear();
     rig.script.length = 4000;

@@ -351,7 +351,7 @@ class Program:
         """The text of the label that shows the chosen file's bare name."""
         labels = [label.name for label in self.controls().get("label", [])]
         others = [text for text in labels
-                  if text.replace("&", "") not in ("File Name :", "Channel :")]
+                  if text.replace("&", "") not in ("File Name :", "Channel :", "Time")]
         if len(others) != 1:
             raise Failure(f"expected one file-name label beside 'File Name :', found {labels}")
         return others[0]

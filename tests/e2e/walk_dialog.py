@@ -29,6 +29,7 @@ from smf_bytes import Track, ripped, smf_of_tracks  # noqa: E402
 
 WORKING_COPY = "temp_midi.mid"
 CAPTION = "vorlane"  # the program file's name
+RIPPED = "This midi file is now ripped!"  # the first line of every rip's box
 
 # --- Standard MIDI Files, built with the tests' one builder so that every
 # offset is known.
@@ -175,7 +176,7 @@ def expect_buttons(program, step, timeout=5, **changes):
         raise Failure(f"{step}: buttons enabled {wrong}, expected {expected}") from None
 
 
-def expect_box(program, step, caption, text=None, contains=()):
+def expect_box(program, step, caption, text=None, contains=(), first_line=None):
     """Waits for a message box, checks it and closes it with Enter."""
     actual_caption, actual_text = program.message_box()
     print(f"     {step}: [{actual_caption}] {actual_text}", flush=True)
@@ -184,6 +185,8 @@ def expect_box(program, step, caption, text=None, contains=()):
                       f" (text '{actual_text}')")
     if text is not None and actual_text != text:
         raise Failure(f"{step}: box says '{actual_text}', expected '{text}'")
+    if first_line is not None and actual_text.split("\n")[0] != first_line:
+        raise Failure(f"{step}: box says '{actual_text}', expected it to begin '{first_line}'")
     for part in contains:
         if part not in actual_text:
             raise Failure(f"{step}: box says '{actual_text}', expected it to mention '{part}'")
@@ -209,7 +212,7 @@ def load_melody(program, folder):
 
 def rip(program, folder, result, play=True):
     program.press("alt+r")
-    expect_box(program, "Rip Melody", CAPTION, "This midi file is now ripped!")
+    expect_box(program, "Rip Melody", CAPTION, first_line=RIPPED, contains=("silenced.",))
     folder.expect(WORKING_COPY, result)
     folder.check("after Rip Melody")
     expect_buttons(program, "after Rip Melody", Play=play, Rip_Melody=True, Save_File=True)
@@ -343,7 +346,8 @@ def scenario_rip_while_playing(program, folder):
     expect_buttons(program, "while playing", Load_File=False, Rip_Melody=True)
     wait_for("the program's stream in the sound server", lambda: streams() == 1, timeout=5)
     program.press("alt+r")
-    expect_box(program, "Rip Melody while playing", CAPTION, "This midi file is now ripped!")
+    expect_box(program, "Rip Melody while playing", CAPTION, first_line=RIPPED,
+               contains=("silenced.",))
     expect_buttons(program, "after Rip Melody while playing", Play=True, Rip_Melody=True,
                    Save_File=True)
     wait_for("silence: no stream in the sound server", lambda: streams() == 0, timeout=2)
@@ -388,7 +392,9 @@ def scenario_rip_size_limit(program, folder):
         folder.check(f"after loading {name}")
         if too_big:
             program.press("alt+r")
-            expect_box(program, f"Rip Melody of {name}", "Error", "This file is too big to rip!")
+            expect_box(program, f"Rip Melody of {name}", "Error",
+                       first_line="This file is too big to rip!",
+                       contains=(f"{size} bytes", "vorlane-rip rips songs of any size"))
             folder.check(f"after Rip Melody of {name}")
             expect_buttons(program, f"after Rip Melody of {name}", Play=True, Rip_Melody=True)
         else:
@@ -414,7 +420,8 @@ def scenario_rip_refused(program, folder):
     os.remove(folder / WORKING_COPY)
     folder.expect(WORKING_COPY, None)
     program.press("alt+r")
-    expect_box(program, "Rip Melody with the working copy gone", CAPTION, "Can't open temp file")
+    expect_box(program, "Rip Melody with the working copy gone", CAPTION,
+               first_line="Can't open temp file", contains=("it is gone",))
     folder.check("after Rip Melody with the working copy gone")
     expect_buttons(program, "after the refused rips", Play=True, Rip_Melody=True)
 
@@ -432,7 +439,8 @@ def scenario_save(program, folder):
     expect_box(program, "Save File a second time", CAPTION, contains=(WORKING_COPY, "missing"))
     folder.check("after saving a second time")
     program.press("alt+r")
-    expect_box(program, "Rip Melody after saving", CAPTION, "Can't open temp file")
+    expect_box(program, "Rip Melody after saving", CAPTION, first_line="Can't open temp file",
+               contains=("it is gone",))
     folder.check("after Rip Melody after saving")
 
 
@@ -510,7 +518,7 @@ def scenario_latin1_folder(program, folder):
              timeout=10)
     expect_buttons(program, "after starting with the Latin-1 song", Play=True, Rip_Melody=True)
     program.press("alt+r")
-    expect_box(program, "Rip Melody", CAPTION, "This midi file is now ripped!")
+    expect_box(program, "Rip Melody", CAPTION, first_line=RIPPED, contains=("silenced.",))
     program.press("alt+a")
     expect_box(program, "Save File", CAPTION, "The rip file is save as song_01.mid")
     data, offsets = melody_file()

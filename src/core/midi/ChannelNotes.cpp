@@ -11,16 +11,18 @@
 #include "core/midi/GeneralMidi.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/MidiHeader.h"
+#include "core/midi/MidiStatus.h"
 #include "core/midi/SmfReader.h"
 
 namespace vorlane {
 
 namespace {
 
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
-constexpr std::uint8_t kControlChange = 0xB0;
-constexpr std::uint8_t kProgramChange = 0xC0;
+using smf::kControlChange;
+using smf::kNoteOff;
+using smf::kNoteOn;
+using smf::kProgramChange;
+
 constexpr std::uint8_t kBankSelect = 0;
 
 constexpr std::uint8_t kTextType = 0x01;

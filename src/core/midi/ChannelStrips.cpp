@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <string>
 
+#include "core/midi/MidiStatus.h"
 #include "core/midi/SmfReader.h"
 
 namespace vorlane {
 
 namespace {
 
-constexpr std::uint8_t kNoteOff = 0x80;
-constexpr std::uint8_t kNoteOn = 0x90;
+using smf::kNoteOff;
+using smf::kNoteOn;
+
 constexpr std::size_t kKeys = 128;
 constexpr std::uint64_t kNotSounding = ~std::uint64_t{0};
 
