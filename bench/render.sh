@@ -8,6 +8,8 @@
 # The two commands run in turn, A B A B ..., after one round that is not
 # counted, so that a machine whose load drifts slows both alike; the figures
 # are the medians of the wall and CPU times and of the ratios of each pair.
+# On a machine shared with other sessions two jobs get one session's share of
+# the cores, and the CPU ratio tells more than the wall one.
 #
 #   bash bench/render.sh [MIDI_FOLDER] [RUNS]   (after: cmake --preset bench && cmake --build --preset bench)
 #
@@ -49,7 +51,7 @@ cp "$folder/$healthy" "$work/healthy.mid"
 
 # Times A and B in turn, each after PREPARE, one uncounted round first (page
 # cache, SoundFont); prints the medians of their wall and CPU times and of the
-# ratio A/B of each pair's wall times.
+# ratios A/B of each pair's wall and CPU times.
 paired() { # NAME_A COMMAND_A NAME_B COMMAND_B PREPARE
   python3 - "$runs" "$@" <<'PY'
 import resource, statistics, subprocess, sys, time
@@ -73,8 +75,9 @@ for i, name in enumerate(names):
     cpus = [r[i][1] for r in rounds]
     print("%-34s wall %7.2f s (min %.2f, max %.2f)   CPU %7.2f s" % (
         name, statistics.median(walls), min(walls), max(walls), statistics.median(cpus)))
-print("ratio of the wall times, median of %d pairs: %.2f" % (
-    runs, statistics.median(r[0][0] / r[1][0] for r in rounds)))
+print("ratio of the wall times, median of %d pairs: %.2f (of the CPU times: %.2f)" % (
+    runs, statistics.median(r[0][0] / r[1][0] for r in rounds),
+    statistics.median(r[0][1] / r[1][1] for r in rounds)))
 PY
 }
 

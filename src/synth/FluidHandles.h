@@ -11,13 +11,11 @@ namespace vorlane {
 struct CFluidDeleter {
     void operator()(fluid_settings_t* settings) const { delete_fluid_settings(settings); }
     void operator()(fluid_synth_t* synth) const { delete_fluid_synth(synth); }
-    void operator()(fluid_player_t* player) const { delete_fluid_player(player); }
     void operator()(fluid_midi_event_t* event) const { delete_fluid_midi_event(event); }
 };
 
 using CSettingsPtr = std::unique_ptr<fluid_settings_t, CFluidDeleter>;
 using CSynthPtr = std::unique_ptr<fluid_synth_t, CFluidDeleter>;
-using CPlayerPtr = std::unique_ptr<fluid_player_t, CFluidDeleter>;
 using CMidiEventPtr = std::unique_ptr<fluid_midi_event_t, CFluidDeleter>;
 
 }  // namespace vorlane

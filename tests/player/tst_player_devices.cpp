@@ -1,7 +1,8 @@
 // The desktop's sound device, with the sound libraries stood in for: this
 // program is linked with --wrap for libpulse-simple's calls, ALSA's open,
-// write and delay, FluidSynth's new_fluid_midi_event and the start of a
-// std::thread (see CMakeLists.txt), so that each can fail on purpose. Every
+// write and delay, FluidSynth's new_fluid_midi_event and fluid_synth_sfload,
+// and the start of a std::thread (see CMakeLists.txt), so that each can fail
+// or hang on purpose. Every
 // stream opened is freed whatever fails, the queued sound is measured from
 // either library, and each way the sound can stop reaches the player's poster
 // with its reason.
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -37,6 +39,7 @@ struct SFake {
     int alsaWriteError = 0;             // 0: writes pass
     long alsaDelayFrames = -1;          // -1: ALSA's own
     bool piecesFail = false;            // FluidSynth cannot make the event that carries a piece's
+    bool loadsHang = false;             // SoundFonts load until released
     int streamsOpened = 0;
     int streamsFreed = 0;
     int pulseWrites = 0;
@@ -157,6 +160,15 @@ fluid_midi_event_t* __wrap_new_fluid_midi_event() {
     return __real_new_fluid_midi_event();
 }
 
+int __real_fluid_synth_sfload(fluid_synth_t* synth, const char* file, int reset);
+int __wrap_fluid_synth_sfload(fluid_synth_t* synth, const char* file, int reset) {
+    {
+        std::unique_lock lock(g_mutex);
+        g_released.wait(lock, [] { return !g_fake.loadsHang; });
+    }
+    return __real_fluid_synth_sfload(synth, file, reset);
+}
+
 // std::thread::_M_start_thread: the one function every std::thread starts through.
 void __real__ZNSt6thread15_M_start_threadESt10unique_ptrINS_6_StateESt14default_deleteIS1_EEPFvvE(
     std::thread* self, std::unique_ptr<std::thread::_State> state, void (*depend)());
@@ -219,6 +231,12 @@ void ReleasePulse() {
     g_released.notify_all();
 }
 
+void ReleaseLoads() {
+    std::lock_guard lock(g_mutex);
+    g_fake.loadsHang = false;
+    g_released.notify_all();
+}
+
 }  // namespace
 
 class TestPlayerDevices : public QObject {
@@ -229,7 +247,10 @@ class TestPlayerDevices : public QObject {
         Fake({});
         g_failNextThread = false;
     }
-    void cleanup() { ReleasePulse(); }
+    void cleanup() {
+        ReleasePulse();
+        ReleaseLoads();
+    }
 
     void everyStreamOpenedIsFreed_data() {
         QTest::addColumn<QString>("what");
@@ -341,6 +362,31 @@ class TestPlayerDevices : public QObject {
         QCOMPARE(QString::fromStdString(events.LastReason()), reason);
         QCOMPARE(events.Events(), std::vector<EPlayerEvent>{kEventAudioFailed});
         ReleasePulse();
+    }
+
+    // A SoundFont that takes its time to load holds up neither the player's
+    // making, its Open and position, nor its end: the load goes on on its own
+    // thread, which keeps what it loads and lets it go when done.
+    void aSoundFontStillLoadingHoldsUpNothing() {
+        SKIP_WITHOUT_SOUNDFONT();
+        SFake fake;
+        fake.loadsHang = true;
+        Fake(fake);
+        QTemporaryDir folder;
+        const auto piece =
+            WritePiece(folder, "piece.mid", CMidiBuilder().Note(0, 0, 60, 100, 480).Bytes());
+
+        std::future<void> gone = std::async(std::launch::async, [&piece] {
+            CFluidPlayer player;
+            player.SetFileName(piece);
+            player.Open();
+            player.GetPosition();
+        });
+        const bool soon = gone.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+        ReleaseLoads();  // whatever happened, the load then ends
+        gone.wait();
+
+        QVERIFY(soon);
     }
 };
 
