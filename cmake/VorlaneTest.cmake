@@ -37,6 +37,7 @@ function(vorlane_add_test name)
         set_target_properties(${name} PROPERTIES AUTOMOC ON)
         target_link_libraries(${name}
             PRIVATE ${test_LIBRARIES} vorlane_test_support Qt6::Test vorlane_warnings)
+        vorlane_reuse_test_pch(${name} "${test_LIBRARIES}")
         add_test(NAME ${name} COMMAND ${name})
         set(home ${CMAKE_CURRENT_BINARY_DIR}/${name}.home)
         file(MAKE_DIRECTORY ${home})
@@ -72,3 +73,29 @@ macro(vorlane_check_test_arguments name)
         message(FATAL_ERROR "vorlane_add_test(${name}): a COMMAND takes no SOURCES or LIBRARIES")
     endif()
 endmacro()
+
+# Every test program includes Qt Test, which brings the whole of Qt Core, and
+# parsing it was most of each program's compile. So it is compiled once, as a
+# precompiled header, for the programs of a folder that link the same
+# libraries, and they reuse it. GCC takes a precompiled header only where the
+# macros it reads are defined alike, and those come from the folder (Qt Test
+# names it) and from what the program links (Qt Widgets, FluidSynth's flags).
+function(vorlane_reuse_test_pch name libraries)
+    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+    list(SORT libraries)
+    string(MD5 key "${libraries}")
+    string(SUBSTRING ${key} 0 8 key)
+    set(owner vorlane_test_pch_${folder}_${key})
+    if(NOT TARGET ${owner})
+        set(source ${CMAKE_CURRENT_BINARY_DIR}/${owner}.cpp)
+        if(NOT EXISTS ${source})
+            file(WRITE ${source} "// Only the precompiled header is wanted from this target.\n")
+        endif()
+        add_library(${owner} OBJECT ${source})
+        set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
+        target_link_libraries(${owner}
+            PRIVATE ${libraries} vorlane_test_support Qt6::Test vorlane_warnings)
+        target_precompile_headers(${owner} PRIVATE <QtTest>)
+    endif()
+    target_precompile_headers(${name} REUSE_FROM ${owner})
+endfunction()
