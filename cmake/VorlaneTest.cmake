@@ -98,4 +98,8 @@ function(vorlane_reuse_test_pch name libraries)
         target_precompile_headers(${owner} PRIVATE <QtTest>)
     endif()
     target_precompile_headers(${name} REUSE_FROM ${owner})
+    # The file AUTOMOC adds is next to empty when the moc output is included by
+    # the test itself, and loading the precompiled header took 3 s of it.
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
