@@ -21,9 +21,12 @@ json.dump(entries, open("build/tidy/compile_commands.json", "w"), indent=1)
 for entry in entries:
     path = os.path.relpath(os.path.join(entry["directory"], entry["file"]), root)
     if not path.startswith(("build", "..")):
-        print(path)' | sort -u)
+        print(path)' | sort -ru)
+# One file a run, the tests (the largest) first, so that no core waits at the
+# end while another works through a batch; a file takes seconds, far more
+# than clang-tidy's start.
 # GCC-only warning flags in the compile commands are no concern of clang's, and
 # -Wconversion means what it means to GCC (clang's also has -Wsign-conversion).
 printf '%s\n' "${sources[@]}" |
-  xargs -P "$(nproc)" -n 4 clang-tidy -p build/tidy --quiet \
+  xargs -P "$(nproc)" -n 1 clang-tidy -p build/tidy --quiet \
     --extra-arg=-Wno-unknown-warning-option --extra-arg=-Wno-sign-conversion
