@@ -76,28 +76,21 @@ endmacro()
 
 # Every test program includes Qt Test, which brings the whole of Qt Core, and
 # parsing it was most of each program's compile. So it is compiled once, as a
-# precompiled header, for the programs of a folder that link the same
-# libraries, and they reuse it. GCC takes a precompiled header only where the
-# macros it reads are defined alike, and those come from the folder (Qt Test
-# names it) and from what the program links (Qt Widgets, FluidSynth's flags).
+# precompiled header, by the first program of a folder that links a given set
+# of libraries, and the others of the folder that link the same reuse it. GCC
+# takes a precompiled header only where the macros it reads are defined alike,
+# and those come from the folder (Qt Test names it) and from what the program
+# links (Qt Widgets, FluidSynth's flags).
 function(vorlane_reuse_test_pch name libraries)
-    get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     list(SORT libraries)
-    string(MD5 key "${libraries}")
-    string(SUBSTRING ${key} 0 8 key)
-    set(owner vorlane_test_pch_${folder}_${key})
-    if(NOT TARGET ${owner})
-        set(source ${CMAKE_CURRENT_BINARY_DIR}/${owner}.cpp)
-        if(NOT EXISTS ${source})
-            file(WRITE ${source} "// Only the precompiled header is wanted from this target.\n")
-        endif()
-        add_library(${owner} OBJECT ${source})
-        set_target_properties(${owner} PROPERTIES AUTOMOC OFF)
-        target_link_libraries(${owner}
-            PRIVATE ${libraries} vorlane_test_support Qt6::Test vorlane_warnings)
-        target_precompile_headers(${owner} PRIVATE <QtTest>)
+    string(MD5 key "${CMAKE_CURRENT_SOURCE_DIR};${libraries}")
+    get_property(owner GLOBAL PROPERTY vorlane_test_pch_${key})
+    if(owner)
+        target_precompile_headers(${name} REUSE_FROM ${owner})
+    else()
+        set_property(GLOBAL PROPERTY vorlane_test_pch_${key} ${name})
+        target_precompile_headers(${name} PRIVATE <QtTest>)
     endif()
-    target_precompile_headers(${name} REUSE_FROM ${owner})
     # The file AUTOMOC adds is next to empty when the moc output is included by
     # the test itself, and loading the precompiled header took 3 s of it.
     set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
