@@ -4,14 +4,19 @@
   vorlane.ico  32 x 32, 16 colours, a green note glyph on a transparent background
   vorlane.png  the same glyph for the desktop entry
   vorlane.svg  the same glyph drawn with shapes, for the scalable desktop icon
-  blue.bmp     65 x 65, 8-bit palettised, uncompressed: a mottled blue tile
+  blue.bmp     65 x 65, 8-bit palettised, uncompressed: a mottled blue tile,
+               seamless: the window repeats it, and its joins change colour no
+               more than neighbouring pixels inside it do
 
 Run it again only to change the artwork; its output is committed.
+With --check it writes nothing: it says whether the committed tile is the one
+it draws, and measures the tile's joins against its inside (a test runs this).
 Plain Python 3, no third-party modules, deterministic.
 """
 import math
 import random
 import struct
+import sys
 import zlib
 from pathlib import Path
 
@@ -151,11 +156,24 @@ def write_svg(path):
     path.write_text(svg, encoding="utf-8")
 
 
-def write_tile(path, side=65):
+TILE_SIDE = 65
+# Blues from deep navy to a soft sky blue, as (R, G, B), one for each of 256 levels.
+TILE_PALETTE = [(5 + i * 40 // 255, 20 + i * 110 // 255, 90 + i * 150 // 255) for i in range(256)]
+
+
+def tile_levels(side=TILE_SIDE):
+    """A side x side grid of levels (0 to 255): value noise on two lattices, plus fine grain.
+
+    Each lattice has a whole number of cells across the tile and wraps, so the
+    noise at the right edge runs on into the left edge of the next tile, and
+    the bottom edge into the top: the repeated tile shows no join.
+    """
     rng = random.Random(1965)
-    # value noise on a coarse lattice that wraps, smoothed, plus fine grain
+
     def lattice(step):
-        n = side // step + 1
+        if side % step:
+            raise ValueError("a lattice step of %d does not divide the tile's side %d" % (step, side))
+        n = side // step
         return [[rng.random() for _ in range(n)] for _ in range(n)], n
 
     def sample(grid, n, step, x, y):
@@ -170,25 +188,89 @@ def write_tile(path, side=65):
 
     coarse, nc = lattice(13)
     fine, nf = lattice(5)
-    pixels = []
+    levels = []
     for y in range(side):
         row = []
         for x in range(side):
             v = 0.6 * sample(coarse, nc, 13, x, y) + 0.3 * sample(fine, nf, 5, x, y)
             v += 0.1 * rng.random()
             row.append(max(0, min(255, int(v * 255))))
-        pixels.append(row)
-    # 256 blues from deep navy to a soft sky blue
-    palette = b"".join(struct.pack("<BBBB", 90 + i * 150 // 255, 20 + i * 110 // 255,
-                                   5 + i * 40 // 255, 0) for i in range(256))
+        levels.append(row)
+    return levels
+
+
+def tile_bmp(levels):
+    """The bytes of an uncompressed 8-bit palettised BMP of the grid of levels."""
+    side = len(levels)
+    palette = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in TILE_PALETTE)
     stride = (side + 3) & ~3
     data = bytearray()
-    for row in reversed(pixels):  # bottom-up
+    for row in reversed(levels):  # bottom-up
         data += bytes(row) + bytes(stride - side)
     info = struct.pack("<IiiHHIIiiII", 40, side, side, 1, 8, 0, len(data), 2835, 2835, 256, 0)
     offset = 14 + len(info) + len(palette)
     file_header = struct.pack("<2sIHHI", b"BM", offset + len(data), 0, 0, offset)
-    path.write_bytes(file_header + info + palette + bytes(data))
+    return file_header + info + palette + bytes(data)
+
+
+def bmp_colours(data):
+    """The rows of (R, G, B) colours, top row first, of an 8-bit palettised BMP such as tile_bmp makes."""
+    if data[:2] != b"BM":
+        raise ValueError("not a BMP file")
+    offset, = struct.unpack_from("<I", data, 10)
+    header_size, width, height, _, bits, compression = struct.unpack_from("<IiiHHI", data, 14)
+    colours_used, = struct.unpack_from("<I", data, 46)
+    if bits != 8 or compression != 0 or height <= 0:
+        raise ValueError("not an uncompressed bottom-up 8-bit BMP: %d bits, compression %d" % (bits, compression))
+    palette_at = 14 + header_size
+    palette = [tuple(data[palette_at + 4 * i + 2 - c] for c in range(3)) for i in range(colours_used or 256)]
+    stride = (width + 3) & ~3
+    rows = [[palette[index] for index in data[offset + r * stride:offset + r * stride + width]]
+            for r in range(height)]
+    return rows[::-1]
+
+
+def change(a, b):
+    """How far apart two colours are: the sum of their channels' differences."""
+    return sum(abs(p - q) for p, q in zip(a, b))
+
+
+def seam_report(rows):
+    """For each direction, the mean colour change across the join where the tile
+    meets its next copy, and the largest mean change between neighbouring
+    columns (or rows) inside it."""
+    height, width = len(rows), len(rows[0])
+    columns = [[row[x] for row in rows] for x in range(width)]
+
+    def between(lines, a, b):
+        return sum(change(p, q) for p, q in zip(lines[a], lines[b])) / len(lines[a])
+
+    report = {}
+    for direction, lines in (("left to right", columns), ("top to bottom", rows)):
+        inside = [between(lines, i, i + 1) for i in range(len(lines) - 1)]
+        report[direction] = (between(lines, -1, 0), max(inside), sum(inside) / len(inside))
+    return report
+
+
+def write_tile(path):
+    path.write_bytes(tile_bmp(tile_levels()))
+
+
+def check_tile(path):
+    """0 when the committed tile is the one drawn here and its joins are no seams; else 1, saying why."""
+    committed = path.read_bytes()
+    failures = []
+    if committed != tile_bmp(tile_levels()):
+        failures.append("%s is not the tile this script draws: run it to draw the tile again" % path.name)
+    for direction, (join, roughest, mean) in seam_report(bmp_colours(committed)).items():
+        print("%s: the join changes colour by %.1f, neighbours inside by %.1f on average and %.1f at most"
+              % (direction, join, mean, roughest))
+        if join > roughest:
+            failures.append("the %s join is a seam: %.1f, more than anywhere inside (%.1f)"
+                            % (direction, join, roughest))
+    for failure in failures:
+        print("FAILED: " + failure)
+    return 1 if failures else 0
 
 
 def main():
@@ -201,4 +283,8 @@ def main():
 
 
 if __name__ == "__main__":
+    if sys.argv[1:] == ["--check"]:
+        sys.exit(check_tile(RES / "blue.bmp"))
+    if sys.argv[1:]:
+        sys.exit("usage: make-artwork.py [--check]")
     main()

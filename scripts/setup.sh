@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
+  # the linker of the builds with the tests, several times faster than ld.bfd
+  lld
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libfluidsynth-dev libasound2-dev libpulse-dev timgm6mb-soundfont
   # vorlane-rip: its command line (header-only) and its manual page, made from --help

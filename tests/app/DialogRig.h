@@ -30,13 +30,9 @@ inline void WaitForLoad(const CVorlaneDlg& dialog) {
     QTRY_VERIFY_WITH_TIMEOUT(!dialog.IsLoading(), 60000);
 }
 
-// The settings the dialog remembers, in a home of this test program's own:
-// test programs that run side by side never write each other's.
-inline void UseSettingsOfItsOwn() {
-    static const QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    QStandardPaths::setTestModeEnabled(true);
-}
+// The settings the dialog remembers, in Qt's test place under the home that
+// ctest gives each test program, never the person's own.
+inline void UseSettingsOfItsOwn() { QStandardPaths::setTestModeEnabled(true); }
 
 struct CDialogRig {
     QTemporaryDir folder;
