@@ -91,8 +91,8 @@ SAppCommandLine ReadCommandLine(const std::vector<std::string>& given) {
     // single-letter options (-s -t -y ... -h ...) that would ask for the help.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(QStringLiteral(
-        "Plays a Standard MIDI File, silences its channel 9 in a working copy beside it\n"
-        "and saves that copy as name_01.mid."));
+        "Plays a Standard MIDI File, silences one of its channels (9 unless another is\n"
+        "chosen) in a working copy beside it and saves that copy as name_01.mid."));
     parser.addOption({{QStringLiteral("h"), kHelpName}, QStringLiteral("Shows this help.")});
     parser.addOption({{QStringLiteral("v"), kVersionName}, QStringLiteral("Shows the version.")});
     parser.addPositionalArgument(

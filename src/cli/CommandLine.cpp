@@ -19,7 +19,7 @@ constexpr const char* kRenderName = "--render[=wav|flac|ogg]";
 
 constexpr const char* kDescription =
     "Silences MIDI channels in Standard MIDI Files, byte for byte, as Vorlane's Rip\n"
-    "Melody does for channel 9, or each file's own melody wherever it is, and can\n"
+    "Melody does (channel 9 unless told otherwise), or each file's own melody, and\n"
     "render the result as audio to play along with. With --list, it rips nothing and\n"
     "says what each channel plays and which carries the melody.\n";
 

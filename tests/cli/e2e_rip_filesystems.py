@@ -63,6 +63,14 @@ class Mounted:
         subprocess.run(["bash", FUSE_FOLDER, "unmount", self.point], timeout=60)
 
 
+def settled_names(folder, expected, seconds=3.0):
+    """The folder's names once they are `expected`, or after `seconds`."""
+    deadline = time.monotonic() + seconds
+    while names(folder) != expected and time.monotonic() < deadline:
+        time.sleep(0.05)
+    return names(folder)
+
+
 def start_rip(program, folder, name, *options):
     """vorlane-rip ripping `name` in `folder`, once it writes a result."""
     process = subprocess.Popen([program, *options, name], cwd=folder, stdout=subprocess.PIPE,
@@ -154,7 +162,10 @@ def stops_within_a_second_in_a_long_write(program, folder):
               % (stop, process.returncode))
         # Within a second, with some room for a loaded test machine.
         check(took < 1.5, "slow: the signal %d took %.2f s to end the run" % (stop, took))
-        check(names(folder) == ["big.mid"], "slow: nothing left: %s" % names(folder))
+        # The kernel lets go of the killed run's files after it has ended
+        # (FUSE keeps a file removed while open under a hidden name until then).
+        left = settled_names(folder, ["big.mid"])
+        check(left == ["big.mid"], "slow: nothing left: %s" % left)
     os.remove(os.path.join(folder, "big.mid"))
 
 

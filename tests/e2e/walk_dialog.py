@@ -210,9 +210,11 @@ def load_melody(program, folder):
     return ripped(data, offsets)
 
 
-def rip(program, folder, result, play=True):
+def rip(program, folder, result, play=True, said="silenced."):
+    """Rip Melody; `said` is what its box says of the notes (none to silence:
+    "nothing was changed.")."""
     program.press("alt+r")
-    expect_box(program, "Rip Melody", CAPTION, first_line=RIPPED, contains=("silenced.",))
+    expect_box(program, "Rip Melody", CAPTION, first_line=RIPPED, contains=(said,))
     folder.expect(WORKING_COPY, result)
     folder.check("after Rip Melody")
     expect_buttons(program, "after Rip Melody", Play=play, Rip_Melody=True, Save_File=True)
@@ -460,7 +462,7 @@ def scenario_play_to_the_end_after_save(program, folder):
     data = long_file(seconds=2)
     folder.put("short.mid", data)
     load(program, folder, "short.mid")
-    rip(program, folder, data)  # nothing on channel 9: the bytes stay
+    rip(program, folder, data, said="nothing was changed.")  # nothing on channel 9
     program.press("alt+a")
     expect_box(program, "Save File", CAPTION, "The rip file is save as short_01.mid")
     folder.expect(WORKING_COPY, None)

@@ -54,8 +54,9 @@ struct SCopyOutcome {
 // Copies `source` byte for byte into a new file beside `workingCopy` and, once
 // it is complete and on the disk, gives it the name `workingCopy`: an old
 // working copy is replaced by name, so no other name of it (a hard link) ever
-// changes. The new file has no name until then, so nothing is left of a copy
-// cut short. When the source is the working copy itself, or something other
+// changes. The new file has no name until then, or, on a file system that
+// cannot make one without a name (FAT), a hidden part-file name that
+// RemoveAbandonedPartFiles clears away if the copy is cut short. When the source is the working copy itself, or something other
 // than a regular file holds that name, nothing is touched. Whatever step
 // fails, the outcome says which and why, and the old working copy stays as it
 // was. Never throws for a file's sake (only for want of memory).

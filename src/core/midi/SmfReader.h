@@ -9,7 +9,7 @@
 #include "core/midi/MidiStatus.h"
 
 // The one walk through a Standard MIDI File's chunks and track events, shared by
-// the channel-9 rip and the check before playing so both read a file alike.
+// the channel rip and the check before playing so both read a file alike.
 namespace vorlane::smf {
 
 bool HasMidiHeaderMark(std::span<const std::uint8_t> bytes);
