@@ -32,7 +32,9 @@ inline void WaitForLoad(const CVorlaneDlg& dialog) {
 
 // The settings the dialog remembers, in Qt's test place under the home that
 // ctest gives each test program, never the person's own.
-inline void UseSettingsOfItsOwn() { QStandardPaths::setTestModeEnabled(true); }
+inline void UseSettingsOfItsOwn() {
+    QStandardPaths::setTestModeEnabled(true);
+}
 
 struct CDialogRig {
     QTemporaryDir folder;

@@ -56,10 +56,10 @@ struct SCopyOutcome {
 // working copy is replaced by name, so no other name of it (a hard link) ever
 // changes. The new file has no name until then, or, on a file system that
 // cannot make one without a name (FAT), a hidden part-file name that
-// RemoveAbandonedPartFiles clears away if the copy is cut short. When the source is the working copy itself, or something other
-// than a regular file holds that name, nothing is touched. Whatever step
-// fails, the outcome says which and why, and the old working copy stays as it
-// was. Never throws for a file's sake (only for want of memory).
+// RemoveAbandonedPartFiles clears away if the copy is cut short. When the source is the working
+// copy itself, or something other than a regular file holds that name, nothing is touched. Whatever
+// step fails, the outcome says which and why, and the old working copy stays as it was. Never
+// throws for a file's sake (only for want of memory).
 SCopyOutcome CopyFileToWorkingCopy(const std::filesystem::path& source,
                                    const std::filesystem::path& workingCopy);
 
