@@ -13,7 +13,8 @@
 #    and a click on the progress bar to the sound of the new place (the E5
 #    held through the second half of a piece whose first half strikes A4),
 #    each beside a bare stream with the player's buffer dropping what it
-#    holds (bench_pitch_latency).
+#    holds (bench_pitch_latency); and Solo and Mute by key in the view of the
+#    channels, likewise.
 # No sound card is touched.
 #
 #   bash bench/latency.sh [ROUNDS]   (after: cmake --preset bench && cmake --build --preset bench
@@ -69,6 +70,22 @@ in_server "$pitch_bench" vorlane_bench "$rounds" gone 440 \
   "DISPLAY=$DISPLAY xdotool key alt+m" "DISPLAY=$DISPLAY xdotool key alt+m" \
   "vorlane by key Mute to silence:"
 press alt+s
+
+# Solo and Mute in the view of the channels, by key: Alt+N opens it with the
+# keys in it, on the chosen channel 4's row. S solos channel 4, which takes
+# channel 9's E5 away; M mutes channel 4, which takes its A4 away.
+press alt+n
+press alt+p
+sleep 1.5
+xdotool windowfocus --sync "$dialog"
+in_server "$pitch_bench" vorlane_bench "$rounds" gone 659.255 \
+  "DISPLAY=$DISPLAY xdotool key s" "DISPLAY=$DISPLAY xdotool key s" \
+  "vorlane view, Solo 4 to the silence of 9:"
+in_server "$pitch_bench" vorlane_bench "$rounds" gone 440 \
+  "DISPLAY=$DISPLAY xdotool key m" "DISPLAY=$DISPLAY xdotool key m" \
+  "vorlane view, Mute to silence:"
+press alt+s
+press alt+n
 
 # A click at three quarters of the bar lands in the held E5; one at a
 # quarter goes back to the A4s. The bar's rectangle is x 133, y 29, 153 x 9.

@@ -1,8 +1,13 @@
 #include "app/DialogTexts.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include "core/files/FileNames.h"
+
+QString DefaultCaption() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+}
 
 QString CantCreateTempFile(const std::string& fileBytesOrText, const std::string& reason) {
     // Words made by the file layer name files escaped, so they are UTF-8.

@@ -9,6 +9,10 @@
 // The words of the dialog's message boxes that are made of more than a fixed
 // text: a first line the person knows, and a second one that says why.
 
+// The name of the program file without folder and extension: the caption of
+// every message box that names none.
+QString DefaultCaption();
+
 // "Can't create Temp file", then the file (shown safely) and why not.
 QString CantCreateTempFile(const std::string& fileBytesOrText, const std::string& reason);
 // A first line, then that another program has replaced the working copy.

@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 
+#include "app/DialogTexts.h"
 #include "app/vorlaneDlg.h"
 #include "player/MediaPlayer.h"
 

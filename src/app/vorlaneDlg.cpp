@@ -1,7 +1,6 @@
 #include "app/vorlaneDlg.h"
 
 #include <QCheckBox>
-#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +12,7 @@
 #include "app/ChannelChooser.h"
 #include "app/ChannelPanel.h"
 #include "app/ChannelSetting.h"
+#include "app/DialogItems.h"
 #include "app/DialogKeys.h"
 #include "app/DialogLook.h"
 #include "app/DialogTexts.h"
@@ -32,10 +32,6 @@ using ECommand = Cmci::ECommand;
 // link would otherwise drop.
 static void InitResources() {
     Q_INIT_RESOURCE(vorlane);
-}
-
-QString DefaultCaption() {
-    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
 CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
@@ -148,20 +144,7 @@ void CVorlaneDlg::OnInitDialog() {
 }
 
 QWidget* CVorlaneDlg::GetDlgItem(int id) const {
-    const std::pair<int, QWidget*> items[] = {
-        {IDCANCEL, m_ui->IDCANCEL},   {IDC_LOAD, m_btnLoad},
-        {IDC_PLAY, m_btnPlay},        {IDC_STOP, m_ui->IDC_STOP},
-        {IDC_PROGRESS1, m_progress},  {IDC_STATIC, m_ui->IDC_STATIC},
-        {IDC_FILENAME, m_stFileName}, {IDC_RIPMELODY, m_btnRip},
-        {IDC_SAVE, m_btnSave},        {IDC_CHANNEL, m_cbChannel},
-        {IDC_MUTE, m_chkMute},        {IDC_CHANNELS, m_ui->IDC_CHANNELS},
-        {IDC_TIME, m_ui->IDC_TIME},   {IDC_CHANNELVIEW, m_ui->IDC_CHANNELVIEW}};
-    for (const auto& [itemId, item] : items) {
-        if (itemId == id) {
-            return item;
-        }
-    }
-    return nullptr;
+    return DialogItem(*m_ui, id);
 }
 
 void CVorlaneDlg::paintEvent(QPaintEvent* /*event*/) {

@@ -134,7 +134,3 @@ class CVorlaneDlg : public QDialog {
     CSongLoads m_loads;                // Load's copies, made off this thread
     std::uint64_t m_loadUnderWay = 0;  // the Load whose copy is being made; 0: none
 };
-
-// The name of the program file without folder and extension: the caption of
-// every message box that names none.
-QString DefaultCaption();

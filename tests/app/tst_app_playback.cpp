@@ -15,6 +15,7 @@
 #include "MidiBytes.h"
 #include "SoundFontSkip.h"
 #include "TestAudio.h"
+#include "app/DialogTexts.h"
 #include "app/resource.h"
 #include "app/vorlaneDlg.h"
 #include "player/FluidPlayer.h"
