@@ -7,9 +7,9 @@
 class QPaintEvent;
 
 // The chooser of the channel Rip Melody silences. Its lines ("4: Flute, 312
-// notes, Melody") are longer than the room the dialog has for it: closed, it
-// shows the chosen line cut short with an ellipsis, and its list is as wide as
-// its longest line.
+// notes, Melody · melody") are longer than the room the dialog has for it:
+// closed, it shows the chosen line cut short with an ellipsis before its
+// melody mark, which always shows, and its list is as wide as its longest line.
 class CChannelChooser : public QComboBox {
     Q_OBJECT
 
@@ -24,3 +24,8 @@ class CChannelChooser : public QComboBox {
   protected:
     void paintEvent(QPaintEvent* event) override;
 };
+
+// `line` made to fit `width` pixels: cut short with an ellipsis before its
+// last `kept` characters (the melody mark), which stay whole.
+QString ElidedKeepingEnd(const QString& line, qsizetype kept, const QFontMetrics& metrics,
+                         int width);

@@ -11,6 +11,7 @@
 
 #include "DialogRig.h"
 #include "MidiBytes.h"
+#include "app/ChannelChooser.h"
 #include "app/ChannelModel.h"
 #include "app/ChannelSetting.h"
 #include "app/ChannelView.h"
@@ -117,6 +118,19 @@ void TestChannelView::rowsSayWhatEachChannelPlays() {
     QCOMPARE(chooser->itemText(3), QStringLiteral("4: Flute, 8 notes · melody"));
     QCOMPARE(chooser->itemText(5), QStringLiteral("6: Acoustic Grand Piano, 8 notes · doubling"));
     QCOMPARE(chooser->itemText(0), QStringLiteral("1: String Ensemble 1, 6 notes"));
+    // Closed, the chooser cuts a long line short before its mark, which shows
+    // whole; a line without a mark is cut at its end.
+    const QFontMetrics metrics = chooser->fontMetrics();
+    const int narrow = metrics.horizontalAdvance(QStringLiteral("4: Flute · melody"));
+    for (const auto& [index, end] :
+         {std::pair{3, QStringLiteral("… · melody")}, std::pair{5, QStringLiteral("… · doubling")},
+          std::pair{0, QStringLiteral("…")}}) {
+        chooser->setCurrentIndex(index);
+        const QString shown = ElidedKeepingEnd(
+            chooser->currentText(), chooser->currentData().value<qsizetype>(), metrics, narrow);
+        QVERIFY2(shown.endsWith(end) && metrics.horizontalAdvance(shown) <= narrow,
+                 qPrintable(shown));
+    }
     // Each Mute and Solo says whose it is, to a screen reader too.
     QCOMPARE(rig.Cell(6, CChannelModel::kMuteColumn).data(Qt::AccessibleTextRole).toString(),
              QStringLiteral("Mute channel 6"));
