@@ -11,6 +11,7 @@
 #include "core/midi/GeneralMidi.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/MidiHeader.h"
+#include "core/midi/MetaText.h"
 #include "core/midi/MidiStatus.h"
 #include "core/midi/SmfReader.h"
 
@@ -60,15 +61,6 @@ bool IsLyric(const smf::CEvent& event, std::string_view text) {
         return true;
     }
     return event.metaType == kTextType && event.tick > 0 && !text.starts_with('@');
-}
-
-std::string_view Unpadded(std::string_view name) {
-    constexpr std::string_view kPadding{" \0", 2};
-    const std::size_t first = name.find_first_not_of(kPadding);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return name.substr(first, name.find_last_not_of(kPadding) - first + 1);
 }
 
 // The channel that plays at least two thirds of a track's notes; 0 when none does.

@@ -35,17 +35,6 @@ struct SChannelWalk {
     }
 };
 
-// A track name without the padding (spaces, NULs) some sequencers fill a
-// fixed width with.
-std::string_view Unpadded(std::string_view name) {
-    constexpr std::string_view kPadding{" \0", 2};
-    const std::size_t first = name.find_first_not_of(kPadding);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return name.substr(first, name.find_last_not_of(kPadding) - first + 1);
-}
-
 class CSummaryWalk {
   public:
     explicit CSummaryWalk(std::span<const std::uint8_t> file) : m_file(file) {}

@@ -121,4 +121,13 @@ std::string MetaTextToUtf8(std::string_view bytes) {
     return text;
 }
 
+std::string_view Unpadded(std::string_view name) {
+    constexpr std::string_view kPadding{" \0", 2};
+    const std::size_t first = name.find_first_not_of(kPadding);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return name.substr(first, name.find_last_not_of(kPadding) - first + 1);
+}
+
 }  // namespace vorlane

@@ -19,6 +19,10 @@ bool IsValidUtf8(std::string_view bytes);
 // Appends the UTF-8 form of the character `code` (at most U+10FFFF).
 void AppendUtf8(std::string& text, char32_t code);
 
+// A name without the padding (spaces, NULs) some sequencers fill a fixed
+// width with.
+std::string_view Unpadded(std::string_view name);
+
 // The characters of `utf8`, which IsValidUtf8() accepts.
 std::u32string DecodeUtf8(std::string_view utf8);
 
