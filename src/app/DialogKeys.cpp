@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QShortcutEvent>
 
-CDialogKeys::CDialogKeys(QDialog* dialog) : QObject(dialog), m_dialog(dialog) {
+CDialogKeys::CDialogKeys(QDialog* dialog, QWidget* keysThrough)
+    : QObject(dialog), m_dialog(dialog), m_keysThrough(keysThrough) {
     qApp->installEventFilter(this);
 }
 

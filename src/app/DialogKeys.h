@@ -12,11 +12,10 @@ class CDialogKeys : public QObject {
     Q_OBJECT
 
   public:
-    // Watches every event of the application for the keys of `dialog`'s window.
-    explicit CDialogKeys(QDialog* dialog);
-
-    // Keys reach the widgets in `area` as usual: a view that keys move about in.
-    void LetKeysThrough(QWidget* area) { m_keysThrough = area; }
+    // Watches every event of the application for the keys of `dialog`'s
+    // window. Keys reach the widgets in `keysThrough` as usual: a view that
+    // keys move about in.
+    explicit CDialogKeys(QDialog* dialog, QWidget* keysThrough = nullptr);
     ~CDialogKeys() override;
     CDialogKeys(const CDialogKeys&) = delete;
     CDialogKeys& operator=(const CDialogKeys&) = delete;
@@ -28,5 +27,5 @@ class CDialogKeys : public QObject {
     bool ActOnMnemonic(QObject* watched, QEvent* event);
 
     QDialog* m_dialog;
-    QWidget* m_keysThrough = nullptr;
+    QWidget* m_keysThrough;
 };

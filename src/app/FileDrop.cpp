@@ -47,10 +47,7 @@ bool CFileDropTarget::eventFilter(QObject* /*watched*/, QEvent* event) {
     }
     drop->acceptProposedAction();
     if (type == QEvent::Drop) {
-        // Loaded once the drop is over, so that the program the file came
-        // from is not kept waiting while a message is shown.
-        QMetaObject::invokeMethod(
-            this, [this, dropped = *file] { m_load(dropped); }, Qt::QueuedConnection);
+        m_load(*file);
     }
     return true;
 }

@@ -23,7 +23,8 @@ class CFileDropTarget : public QObject {
     using Load = std::function<void(const std::filesystem::path& file)>;
 
     // Watches `window`'s drags and drops; `load` is called with the file
-    // dropped once the drop is over.
+    // dropped, and should load it once the drop is over, so that the program
+    // the file came from is not kept waiting while a message is shown.
     CFileDropTarget(QWidget* window, CanLoad canLoad, Load load);
 
   protected:

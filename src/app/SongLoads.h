@@ -4,6 +4,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "core/song/LoadWorker.h"
 
@@ -23,5 +26,12 @@ class CSongLoads : public QObject {
     void Loaded(std::uint64_t load, std::shared_ptr<const vorlane::SLoadedSong> loaded);
 
   private:
-    vorlane::CLoadWorker m_worker;
+    using SArrived = std::pair<std::uint64_t, std::shared_ptr<const vorlane::SLoadedSong>>;
+
+    // On this object's thread: the results arrived, in order, as signals.
+    Q_INVOKABLE void HandOver();
+
+    std::mutex m_arrivedMutex;
+    std::vector<SArrived> m_arrived;  // from the worker's thread, not yet handed over
+    vorlane::CLoadWorker m_worker;    // last: it goes first, and calls no more
 };

@@ -53,7 +53,7 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     m_chkMute = m_ui->IDC_MUTE;
 
     LayOutFixedDialog(this);
-    (new CDialogKeys(this))->LetKeysThrough(m_ui->IDC_CHANNELVIEW);
+    new CDialogKeys(this, m_ui->IDC_CHANNELVIEW);
     m_channels = new CChannelPanel(this, {m_ui->IDC_STATIC_CHANNEL, m_cbChannel, m_chkMute,
                                           m_ui->IDC_CHANNELS, m_ui->IDC_CHANNELVIEW, m_btnRip});
     m_channels->Follow(m_progress);
@@ -63,7 +63,7 @@ CVorlaneDlg::CVorlaneDlg(std::unique_ptr<vorlane::CMediaPlayer> player,
     // while Load File can be pressed.
     new CFileDropTarget(
         this, [this] { return m_btnLoad->isEnabled(); },
-        [this](const std::filesystem::path& file) { LoadFile(file); });
+        [this](const std::filesystem::path& file) { LoadFileSoon(file); });
     m_timer1.setInterval(kProgressTimerMs);
     BindMessageMap();
     BindEventSinkMap();
@@ -199,8 +199,8 @@ void CVorlaneDlg::LoadFile(const QString& path) {
 }
 
 void CVorlaneDlg::LoadFileSoon(const std::filesystem::path& path) {
-    QMetaObject::invokeMethod(
-        this, [this, path] { LoadFile(path); }, Qt::QueuedConnection);
+    m_fileToLoad = path;
+    QMetaObject::invokeMethod(this, "LoadFileToLoad", Qt::QueuedConnection);
 }
 
 // What Load File does before a file is chosen: nothing plays, nothing is open.

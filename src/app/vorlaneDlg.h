@@ -86,6 +86,7 @@ class CVorlaneDlg : public QDialog {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    Q_INVOKABLE void LoadFileToLoad() { LoadFile(m_fileToLoad); }
     void OnInitDialog();
     void BindMessageMap();
     void BindEventSinkMap();
@@ -128,9 +129,10 @@ class CVorlaneDlg : public QDialog {
     CChannelPanel* m_channels = nullptr;     // the chooser, Mute and the view of the channels
     int m_nRipChannel = 9;
 
-    vorlane::CSong m_song;             // the chosen file, the working folder, the working copy
-    QTimer m_timer1;                   // moves the progress bar while a piece plays
-    QPixmap m_tile;                    // the background tile, decoded once
-    CSongLoads m_loads;                // Load's copies, made off this thread
-    std::uint64_t m_loadUnderWay = 0;  // the Load whose copy is being made; 0: none
+    vorlane::CSong m_song;               // the chosen file, the working folder, the working copy
+    QTimer m_timer1;                     // moves the progress bar while a piece plays
+    QPixmap m_tile;                      // the background tile, decoded once
+    CSongLoads m_loads;                  // Load's copies, made off this thread
+    std::uint64_t m_loadUnderWay = 0;    // the Load whose copy is being made; 0: none
+    std::filesystem::path m_fileToLoad;  // by LoadFileSoon
 };

@@ -273,8 +273,9 @@ void TestWorkingCopy::ReportsWhatCannotBeOpened_data() {
 void TestWorkingCopy::ReportsWhatCannotBeOpened() {
     QFETCH(QString, what);
     QFETCH(QString, reason);
-    const fs::path chosen =
-        Folder() / (what == "long" ? std::string(300, 'x') + ".mid" : std::string("song.mid"));
+    // A name longer than any file system takes (NAME_MAX is 255).
+    const fs::path chosen = Folder() / (what == "long" ? fs::path(std::string(300, 'x')) += ".mid"
+                                                       : fs::path("song.mid"));
     PutWhatIsNoFile(chosen, what);
 
     const SCopyOutcome outcome = CopyFileToWorkingCopy(chosen, WorkingCopy());

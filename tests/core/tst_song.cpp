@@ -170,7 +170,7 @@ void TestSong::loadsRunInTheOrderAskedAndEachSaysWhichItIs() {
     std::mutex mutex;
     std::condition_variable changed;
     std::vector<std::pair<std::uint64_t, std::string>> done;
-    CLoadWorker worker([&](std::uint64_t load, SLoadedSong loaded) {
+    CLoadWorker worker([&](std::uint64_t load, const SLoadedSong& loaded) {
         const std::lock_guard lock(mutex);
         done.emplace_back(load, loaded.chosen.filename().string());
         changed.notify_all();
@@ -193,7 +193,7 @@ void TestSong::theWorkerGoesWithoutWaitingForLoadsNotBegun() {
     std::atomic<int> handed{0};
     const auto started = std::chrono::steady_clock::now();
     {
-        CLoadWorker worker([&](std::uint64_t, SLoadedSong) { ++handed; });
+        CLoadWorker worker([&](std::uint64_t, const SLoadedSong&) { ++handed; });
         for (int load = 0; load < 1000; ++load) {
             worker.Start(folder.Path("a.mid"));
         }

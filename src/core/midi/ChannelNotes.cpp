@@ -9,9 +9,9 @@
 #include "core/midi/DrumParts.h"
 #include "core/midi/EventPlace.h"
 #include "core/midi/GeneralMidi.h"
+#include "core/midi/MetaText.h"
 #include "core/midi/MidiFileError.h"
 #include "core/midi/MidiHeader.h"
-#include "core/midi/MetaText.h"
 #include "core/midi/MidiStatus.h"
 #include "core/midi/SmfReader.h"
 

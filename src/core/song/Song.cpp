@@ -21,7 +21,7 @@ std::filesystem::path CSong::WorkingCopyPath() const {
 }
 
 SRipOutcome CSong::Rip(int channel) {
-    const SRipOutcome outcome = RipWorkingCopy(WorkingCopyPath(), m_workingCopy, channel);
+    SRipOutcome outcome = RipWorkingCopy(WorkingCopyPath(), m_workingCopy, channel);
     if (outcome.result == ERipResult::Ripped) {
         m_workingCopy = outcome.stamp;
     }
