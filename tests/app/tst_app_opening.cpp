@@ -42,12 +42,15 @@ class TestOpening : public QObject {
     void readCommandLine_data();
     void readCommandLine();
     void namesKeepTheirBytes();
-    void programAnswersInATerminal_data();
-    void programAnswersInATerminal();
     void fileAtStartLoadsAsLoadFileWould_data();
     void fileAtStartLoadsAsLoadFileWould();
     void dropOfOneFileLoadsIt_data();
     void dropOfOneFileLoadsIt();
+    // Last: it starts the program as a process of its own, and under
+    // ThreadSanitizer a process that has started another may start no thread
+    // after it (a Load starts one).
+    void programAnswersInATerminal_data();
+    void programAnswersInATerminal();
 };
 
 void TestOpening::initTestCase() {
