@@ -334,11 +334,21 @@ class Program:
         return descendants(node)
 
     def controls(self):
-        """{role name: [accessible, ...]} of the main dialog."""
-        found = {}
-        for node in self._descendants(self._main()):
-            found.setdefault(node.getRoleName(), []).append(node)
-        return found
+        """{role name: [accessible, ...]} of the main dialog. A walk that meets
+        an object the program has just removed (the chooser's lines are made
+        anew at each Load) is walked again."""
+        from gi.repository import GLib
+
+        for attempt in range(5):
+            try:
+                found = {}
+                for node in self._descendants(self._main()):
+                    found.setdefault(node.getRoleName(), []).append(node)
+                return found
+            except GLib.GError:
+                if attempt == 4:
+                    raise
+                time.sleep(0.1)
 
     def buttons(self):
         """{text without the mnemonic mark: enabled} for every push button."""
