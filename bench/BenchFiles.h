@@ -4,8 +4,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/midi/SmfWriter.h"
 
@@ -66,6 +71,19 @@ inline Bytes LargeFile(std::size_t size, int tracks) {
         AppendTrack(file, number, size / static_cast<std::size_t>(tracks));
     }
     return file;
+}
+
+// The file the benchmarks open when given none: LargeFile(5 MB, 64 tracks),
+// written to the temporary folder under a name of this run's own.
+inline std::filesystem::path WriteLargeFile(const std::string& benchmark) {
+    const std::filesystem::path made =
+        std::filesystem::temp_directory_path() /
+        ("vorlane-bench-" + benchmark + "-" + std::to_string(::getpid()) + ".mid");
+    const Bytes bytes = LargeFile(5'000'000, 64);
+    std::ofstream(made, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return made;
 }
 
 }  // namespace vorlane::bench

@@ -46,12 +46,7 @@ int main(int argc, char* argv[]) try {
     if (argc > 1) {
         file = argv[1];
     } else {
-        made = std::filesystem::temp_directory_path() /
-               ("vorlane-bench-jump-" + std::to_string(::getpid()) + ".mid");
-        const vorlane::bench::Bytes bytes = vorlane::bench::LargeFile(5'000'000, 64);
-        std::ofstream(made, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        made = vorlane::bench::WriteLargeFile("jump");
         file = made;
     }
     vorlane::test::COfflineAudio audio;

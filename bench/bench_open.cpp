@@ -22,7 +22,7 @@
 namespace {
 
 using vorlane::bench::Bytes;
-using vorlane::bench::LargeFile;
+using vorlane::bench::WriteLargeFile;
 
 // The floor of any Open: one read() of the whole file into a buffer of its size.
 std::size_t ReadWhole(const std::filesystem::path& file, Bytes& buffer) {
@@ -113,12 +113,7 @@ int main(int argc, char* argv[]) try {
     if (argc > 1) {
         file = argv[1];
     } else {
-        made = std::filesystem::temp_directory_path() /
-               ("vorlane-bench-open-" + std::to_string(::getpid()) + ".mid");
-        const Bytes bytes = LargeFile(5'000'000, 64);
-        std::ofstream(made, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<std::streamsize>(bytes.size()));
+        made = WriteLargeFile("open");
         file = made;
     }
 
